@@ -1,0 +1,52 @@
+#pragma once
+// The evolutionary solver: initial population, mutation and crossover
+// operators, and the generation cycle. Operators run as pool jobs, each on its
+// own agent with its worker's generator.
+#include <cstdint>
+#include <vector>
+
+#include "AlgoBase.h"
+#include "PairInfo.h"
+
+class Agent;
+class MTRand;
+
+class Evo : public AlgoBase
+{
+public:
+    Evo(const DataHolder& dataHolder, ThreadPool* pool);
+    void Init() override;
+    ~Evo() override;
+    void Update() override;
+    void _OnUnlink() override;
+
+    // Initial population (Evo.cpp).
+    void CreateInitialPopulation(uint32_t count);
+    void _InitMappingRandom(Agent* agent, MTRand& rng);
+    void _InitMappingGreedy(Agent* agent, MTRand& rng);
+    static void _Init_Random_MT(MTRand& rng, void* agent, void* solver, void* extra);
+    static void _Init_Greedy_MT(MTRand& rng, void* agent, void* solver, void* extra);
+    // Position exchange; withFlags false leaves the agent-level flags and the hash alone.
+    static void _ExchangePositions(Agent* agent, uint32_t i, uint32_t j, bool withFlags = true);
+
+    // Mutation (Evo_Mutation.cpp).
+    void _DoPMXMutation(Agent* agent, MTRand& rng, double factor, uint32_t every);
+    bool _DoDirectedMutation(Agent* agent, MTRand& rng, uint32_t nWorst, uint32_t nTry);
+    bool _DirectImprovePair(Agent* agent, const PairInfo& info);
+
+    // Crossover (Evo_Crossover.cpp).
+    void _DoOctopusCrossover(Agent* agent, MTRand& rng, Agent* const* parents, uint32_t n);
+    void _DoPMXCrossover2(Agent* agent, MTRand& rng, Agent* a, Agent* b);
+
+    // Generation cycle (Evo_Generation.cpp).
+    void Select();
+    void CreateOffspring(uint32_t count);
+    void _InitOffspringAgent(Agent* agent, MTRand& rng);
+    static void _Mutate_MT(MTRand& rng, void* agent, void* solver, void* extra);
+    float CalcDamageForPos(uint32_t pos) const;
+    void DealDamage();
+    void MergeOffspring();
+
+    std::vector<Agent*> offspring;
+    uint32_t dedupCounter = 0;
+};

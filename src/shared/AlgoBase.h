@@ -1,0 +1,39 @@
+#pragma once
+// Common base of solvers: binds a solver to its population, the precomputed
+// data, the settings and the pool, and scores the population in one batch.
+#include "AlgoID.h"
+#include "IProblemSolver.h"
+
+class AgentMgr;
+class DataHolder;
+class MTRand;
+class ThreadPool;
+class UserSettings;
+
+// MurmurHash3_x64_128 with seed 0 over the mapping's ids as little-endian bytes.
+void computeMappingHash(Agent& agent);
+
+class AlgoBase : public IProblemSolver
+{
+public:
+    AlgoBase(AlgoID algoID, const DataHolder& dataHolder, ThreadPool* pool);
+    void serialize(ProgramState& state) override;
+    bool unserialize(const std::string& key, const std::string& value) override;
+    Agent* getBestAgent() const override;
+    void Init() override = 0;
+    bool IsEmpty() const override;
+    ~AlgoBase() override;
+    virtual void Update() = 0;
+    virtual void _OnUnlink() = 0;
+
+    void Link(AgentMgr& mgr);
+    void Unlink();
+    void _CalcScores();
+
+    AgentMgr* agentMgr = nullptr;
+    ThreadPool* pool;
+    MTRand* rng = nullptr;
+    const DataHolder& dataHolder;
+    const UserSettings& settings;
+    AlgoID algoID;
+};

@@ -1,0 +1,7 @@
+#pragma once
+// The built-in help text.
+class CmdHelp
+{
+public:
+    static void Print();
+};

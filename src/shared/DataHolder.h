@@ -1,0 +1,78 @@
+#pragma once
+// The precomputed, read-only data of a run: pair score tables, edge lookup
+// tables, GED costs, network statistics and the two default mappings. Built once
+// by Precalc on the main thread; read by every worker afterwards without locking.
+#include <cstdint>
+#include <string>
+
+#include "GEDInfo.h"
+#include "LookupMatrix.h"
+#include "Matrix.h"
+#include "NodeMapping.h"
+
+class ProteinHolder;
+class ProteinNode;
+class ThreadPool;
+class UserSettings;
+
+class DataHolder
+{
+public:
+    explicit DataHolder(const UserSettings& settings);
+    ~DataHolder();
+    DataHolder(const DataHolder&) = delete;
+    DataHolder& operator=(const DataHolder&) = delete;
+
+    bool Precalc();
+
+    uint32_t varGroup() const;
+    uint32_t refGroup() const;
+    uint32_t nVar() const;  // maxNodeId of the variable group
+    uint32_t nRef() const;
+
+    // Pipeline steps, in Precalc order.
+    bool _SetupSEQSIMMatrix();
+    bool _ReadSEQSIMMatrixText(const std::string& path, uint32_t group, Matrix<double>& matrix);
+    void _TransferBLASTScores();
+    void _TransferConnectionMatrix(uint32_t g);
+    void _FillNeighborVector(uint32_t g);
+    void _FillGEDScoreArray();
+    void _CalcMisc();
+    bool _CheckPrematch(uint32_t g);
+    void _SetupNodeDistanceMatrix();
+    void _SetupGraphletMatrix();
+    void _PrecalcGraphletScores(Matrix<double>& matrix);
+    void _GenerateDefaultMappings();
+    void _CalcCombinedScores();
+    // Checksum of the node names (variable ids, then reference ids) naming the
+    // graphlet and sequence caches.
+    uint32_t _NodeNamesChecksum() const;
+
+    bool directed = false;
+    uint32_t firstNotPrematched = 0;
+    LookupMatrix<double> combinedScores;
+    LookupMatrix<double> graphletScores;
+    LookupMatrix<double> nodeDistScores;
+    LookupMatrix<double> blastScores;
+    LookupMatrix<double> seqSimScores;
+    LookupMatrix<unsigned char> predLookup[2];
+    LookupMatrix<unsigned char> predLookupInv[2];
+    LookupMatrix<unsigned char> succLookup[2];
+    LookupMatrix<unsigned char> succLookupInv[2];
+    uint32_t maxNodeId[2] = {0, 0};
+    uint32_t maxDegree[2] = {0, 0};
+    uint32_t edgeCount[2] = {0, 0};
+    double gedCost[GED_COUNTERS] = {};
+    ProteinHolder* proteins = nullptr;
+    NodeMapping refMapping;
+    NodeMapping varMapping;
+    uint32_t totalEdges = 0;
+    double worstGED = 0;
+    const UserSettings& settings;
+    ThreadPool* pool = nullptr;
+    bool precalcDone = false;
+};
+
+// Node similarities (symmetric, in [0, 1)).
+double calcNodeDegreeDistance(const ProteinNode* a, const ProteinNode* b);
+double calcGraphletDistance(const ProteinNode* a, const ProteinNode* b);

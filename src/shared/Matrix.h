@@ -1,0 +1,38 @@
+#pragma once
+// Dense row-major table (element (x, y) at y * width + x) with the compressed
+// cache-file form used for every large precomputed table. Instantiated for
+// double and unsigned char only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+template <typename T>
+class Matrix
+{
+public:
+    std::vector<T> data;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    // Keeps existing elements at their array indices; new elements are zero.
+    void resize(uint32_t w, uint32_t h)
+    {
+        width = w;
+        height = h;
+        data.resize(size_t(w) * size_t(h), T(0));
+    }
+    // Back to 0 x 0 with the storage released.
+    void clear()
+    {
+        width = height = 0;
+        std::vector<T>().swap(data);
+    }
+    T& at(uint32_t x, uint32_t y) { return data[size_t(y) * width + x]; }
+    const T& at(uint32_t x, uint32_t y) const { return data[size_t(y) * width + x]; }
+
+    bool writeToFile(const std::string& path, bool compress) const;
+    bool readFromFile(const std::string& path);
+};
+
+extern template class Matrix<double>;
+extern template class Matrix<unsigned char>;

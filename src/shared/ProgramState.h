@@ -1,0 +1,100 @@
+#pragma once
+// The run's central object: owns the store, the precomputed data, the settings
+// and the log; counts rounds and run time; executes the command script that the
+// command line, the state file and the inputs share. One per process; main
+// thread only (workers only read its settings and data during batches).
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "DataHolder.h"
+#include "Logger.h"
+#include "ProteinHolder.h"
+#include "UserSettings.h"
+
+class IProblemSolver;
+class ThreadPool;
+
+class ProgramState
+{
+public:
+    explicit ProgramState(ThreadPool* pool);
+    ~ProgramState();
+    ProgramState(const ProgramState&) = delete;
+    ProgramState& operator=(const ProgramState&) = delete;
+
+    static ProgramState* GetInstance() { return _instance; }
+
+    bool Init(IProblemSolver& solver);
+    bool Prepare();
+    void NextIteration();
+    bool IsDone();
+    void Shutdown();
+
+    // State file and results (ProgramState_Save.cpp).
+    void SaveData();
+    bool SaveState(const std::string& path);
+    bool Load(const std::string& path);
+
+    unsigned GetRunningTime() const;
+    static void HookSignals();
+    static void _OnSignal(int sig);
+
+    bool HandleCommandlineCmd(const char* text);
+    void AddCmd(const std::string& command, const std::string& args, bool beforeManual);
+    void _AddToManualList(const std::string& line);
+    bool _ExecOneLine(const std::string& line);
+    bool _ExecCommand(const std::string& name, const std::string& args);
+
+    bool ReadNetwork(const std::string& path);
+    void SetGroupNames(const std::string& name0, const std::string& name1);
+    bool ReadNetworkSIF(const std::string& path, uint32_t group);
+    bool ReadGraphletSigs(const std::string& path, uint32_t group);
+    bool ReadBLASTMatrix(const std::string& path);
+    bool ReadSeqSimData(const std::string& path, uint32_t group);
+
+    IProblemSolver* GetSolver() const { return solver; }
+
+    ProteinHolder proteinHolder;
+    DataHolder dataHolder;
+    UserSettings settings;
+    uint32_t iterations = 0;
+    int64_t startTime = 0;
+    uint64_t sameCount = 0;
+    double bestScore = 9999999.0;
+    uint32_t startIterations = 0;
+    uint32_t runtimeBase = 0;
+    uint32_t lastAutosave = 0;
+    IProblemSolver* solver = nullptr;
+    std::vector<std::string> postCommands;
+    std::vector<std::string> preCommands;
+    std::vector<std::string> manualList;
+    std::vector<std::string> cmdlineSettings;
+    Logger logger;
+    ThreadPool* threadPool;
+
+    static volatile bool _mustQuit;
+    static volatile bool _isSaving;
+
+private:
+    static ProgramState* _instance;
+
+    static bool _Cmd_GRPN(const std::string& args);
+    static bool _Cmd_GRSIGS(const std::string& args);
+    static bool _Cmd_NTW(const std::string& args);
+    static bool _Cmd_NTWSIF(const std::string& args);
+    static bool _Cmd_BLASTMTX(const std::string& args);
+    static bool _Cmd_PREPARE(const std::string& args);
+    static bool _Cmd_V(const std::string& args);
+    static bool _Cmd_ITERATIONS(const std::string& args);
+    static bool _Cmd_RUNTIMESECS(const std::string& args);
+    static bool _Cmd_SEQSIM(const std::string& args);
+
+    struct CommandEntry
+    {
+        const char* name;
+        bool (*handler)(const std::string& args);
+    };
+    static const CommandEntry internalVars[];
+};

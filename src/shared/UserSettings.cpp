@@ -1,0 +1,3 @@
+#include "UserSettings.h"
+
+UserSettings::UserSettings() = default;

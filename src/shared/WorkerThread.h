@@ -1,0 +1,23 @@
+#pragma once
+// One worker of the ThreadPool with its own generator. Each worker's thread
+// starts the worker created before it, so threads come up in descending id order.
+#include <cstdint>
+
+#include "MTRand.h"
+
+struct SDL_Thread;
+class ThreadPool;
+
+class WorkerThread
+{
+public:
+    WorkerThread(ThreadPool& pool, uint32_t id, uint32_t seed, WorkerThread* startNext);
+    void start();
+    static int _Launch(void* data);
+
+    MTRand _rng;
+    uint32_t _id;
+    ThreadPool& _pool;
+    SDL_Thread* _thread;
+    WorkerThread* _startNext;
+};

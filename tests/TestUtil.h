@@ -1,0 +1,33 @@
+#pragma once
+// Helpers shared by the test programs.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// Runs each test in a fresh temporary working directory, so work files
+// (conn-matrix-*.bin, grsigs-*.bin, ...) never leak between tests.
+class TempDirTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string dir;  // absolute path of the temporary directory
+
+private:
+    std::string _oldCwd;
+};
+
+void writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+std::vector<std::string> splitLines(const std::string& text);
+
+struct RunResult
+{
+    int status;       // exit status, or 128 + signal
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+// Runs the real kestan binary with the given arguments in the current directory.
+RunResult runKestan(const std::vector<std::string>& args);
