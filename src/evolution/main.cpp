@@ -1,1 +1,127 @@
-int main() { return 0; }
+// Entry point: builds the run's objects, drives the rounds of the search,
+// reports the leading agents and saves at the end.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Agent.h"
+#include "AgentMgr.h"
+#include "CmdHelp.h"
+#include "CmdlineParser.h"
+#include "Evo.h"
+#include "ProgramState.h"
+#include "ThreadPool.h"
+
+static void onSignal(int sig)
+{
+    fprintf(stderr, "Caught signal %d\n", sig);
+    exit(sig);
+}
+
+static void installFPEHandler()
+{
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGFPE, &sa, nullptr);
+}
+
+// Half of the added/removed-edge counters and half of the direction counters.
+static void rawGED(const GEDInfo& g, uint32_t& raw, uint32_t& partial)
+{
+    const uint32_t* c = g.counts;
+    raw = (c[1] + c[2] + c[3] + c[4] + c[8] + c[12]) >> 1;
+    partial = (c[6] + c[7] + c[9] + c[11] + c[13] + c[14]) >> 1;
+}
+
+static void runRounds(ProgramState& state, Evo& evo)
+{
+    std::vector<Agent*>& pop = evo.agentMgr->agents;
+    while (true)
+    {
+        state.NextIteration();
+        evo.Update();
+        printf("Done round #%u, %u agents alive\n", state.iterations, unsigned(pop.size()));
+
+        bool perfect = false;
+        if (!pop.empty())
+        {
+            size_t n = pop.size() < 5 ? pop.size() : 5;
+            Agent* ref = pop[0];
+            for (size_t i = 0; i < n; ++i)
+            {
+                Agent* a = pop[i];
+                double e = a->getEdgeCorrectness();
+                if (!perfect && e == 1.0)
+                    perfect = true;
+                uint32_t raw, partial;
+                double ged = a->getGEDScore();
+                double ec = a->getEdgeCorrectness();
+                double ps = a->getPairSumScore();
+                rawGED(a->_gedInfo, raw, partial);
+                printf("%2u  GED: %f, EC: %f, PS: %f, raw GED: [%u, %u] (life: %u, DT: %u)\n", unsigned(i), ged, ec,
+                       ps, raw, partial, a->_life, a->getDistanceTo(ref));
+            }
+        }
+
+        bool done = state.IsDone();
+        if (perfect)
+        {
+            printf("Done! Found perfect solution after %u iterations.\n", state.iterations);
+            break;
+        }
+        if (done)
+        {
+            printf("Done, abort criterion reached after %u iterations.\n", state.iterations);
+            break;
+        }
+        if (ProgramState::_mustQuit)
+            break;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // Line-buffered, so the console report and the interrupt handler's lines keep their order.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc < 2)
+    {
+        puts("KESTAN v0.1 -- Builtin help:");
+        CmdHelp::Print();
+        return 0;
+    }
+    installFPEHandler();
+
+    ThreadPool pool;
+    ProgramState state(&pool);
+    CmdlineParser parser(argc, argv);
+    if (!parser.Apply(state))
+    {
+        puts("Run the program with no parameters for a quick help.\n");
+        return 2;
+    }
+
+    // Destroyed in reverse order: population, solver, state, pool.
+    Evo evo(state.dataHolder, &pool);
+    AgentMgr mgr(state.dataHolder);
+    evo.Link(mgr);
+
+    if (!state.Init(evo))
+    {
+        puts("Something isn't right, exiting. Re-check your settings.");
+        evo.Unlink();
+        return 1;
+    }
+
+    puts("Doing some evolution...");
+    if (!ProgramState::_mustQuit)
+        runRounds(state, evo);
+
+    state.Shutdown();
+    evo.Unlink();
+    return 0;
+}

@@ -6,3 +6,8 @@
 #include <cstdint>
 
 uint32_t adler32(uint32_t adler, const unsigned char* bytes, size_t length);
+
+// adler32(adler, buffer, totalLength) for a buffer made of the `length` given
+// bytes followed by zeros up to totalLength, without materialising the zeros
+// (checksum of a partly read table). Needs length <= totalLength.
+uint32_t adler32ZeroPadded(uint32_t adler, const unsigned char* bytes, size_t length, uint64_t totalLength);

@@ -1,1 +1,288 @@
-// filled in by its unit
+#include "DataHolder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ProteinHolder.h"
+#include "ProteinNode.h"
+#include "UserSettings.h"
+
+DataHolder::DataHolder(const UserSettings& s) : settings(s) {}
+
+DataHolder::~DataHolder() {}
+
+uint32_t DataHolder::varGroup() const { return settings.varGroup ? 1 : 0; }
+uint32_t DataHolder::refGroup() const { return 1 - varGroup(); }
+uint32_t DataHolder::nVar() const { return maxNodeId[varGroup()]; }
+uint32_t DataHolder::nRef() const { return maxNodeId[refGroup()]; }
+
+const std::vector<ProteinNode*>& DataHolder::_VarNodes() const { return proteins->nodesById[varGroup()]; }
+const std::vector<ProteinNode*>& DataHolder::_RefNodes() const { return proteins->nodesById[refGroup()]; }
+
+bool DataHolder::Precalc()
+{
+    if (!settings.applied)
+    {
+        fputs("DataHolder: ERROR: UserSetting::CheckAndApply() not called!", stdout);
+        return false;
+    }
+    if (!_SetupSEQSIMMatrix())
+        return false;
+    _TransferBLASTScores();
+    _TransferConnectionMatrix(0);
+    _TransferConnectionMatrix(1);
+    proteins->Cleanup();
+    _FillNeighborVector(0);
+    _FillNeighborVector(1);
+    _FillGEDScoreArray();
+    _CalcMisc();
+    _SetupNodeDistanceMatrix();
+    _SetupGraphletMatrix();
+
+    const uint32_t v = varGroup(), r = refGroup();
+    printf("DataHolder: Max variable  node ID: %u\n", maxNodeId[v]);
+    printf("DataHolder: Max reference node ID: %u\n", maxNodeId[r]);
+    printf("DataHolder: Max variable  node degree: %u\n", maxDegree[v]);
+    printf("DataHolder: Max reference node degree: %u\n", maxDegree[r]);
+    printf("DataHolder: variable edge amount: %u\n", edgeCount[v]);
+    printf("DataHolder: reference edge amount: %u\n", edgeCount[r]);
+
+    _GenerateDefaultMappings();
+    _CalcCombinedScores();
+
+    precalcDone = true;
+    puts("DataHolder: Done!");
+    return true;
+}
+
+void DataHolder::_TransferConnectionMatrix(uint32_t g)
+{
+    printf("DataHolder: Transferring connection lookup matrix, group %u ...\n", g);
+    Matrix<unsigned char>& m = proteins->connMatrix[g];
+    const uint64_t w = m.width, h = m.height;
+    LookupMatrix<unsigned char>& pred = predLookup[g];
+    LookupMatrix<unsigned char>& succ = succLookup[g];
+    if (w == 0 || h == 0 || m.data.size() < w * h)
+    {
+        pred.release();
+        succ.release();
+    }
+    else
+    {
+        pred.setSize(w, h);
+        succ.setSize(h, w);
+        for (uint64_t y = 0; y < h; ++y)
+            memcpy(pred.row(y), &m.data[y * w], w);
+        // Transposed in tiles: a plain column walk misses the cache on every write.
+        const uint64_t T = 64;
+        for (uint64_t y0 = 0; y0 < h; y0 += T)
+            for (uint64_t x0 = 0; x0 < w; x0 += T)
+            {
+                const uint64_t y1 = std::min(h, y0 + T), x1 = std::min(w, x0 + T);
+                for (uint64_t y = y0; y < y1; ++y)
+                {
+                    const unsigned char* src = &m.data[y * w];
+                    for (uint64_t x = x0; x < x1; ++x)
+                        succ(x, y) = src[x];
+                }
+            }
+    }
+    // The store's copy is not needed any more; releasing it now lowers the peak.
+    m.clear();
+
+    puts("DataHolder: Generating inverted matrix...");
+    struct Pair
+    {
+        const LookupMatrix<unsigned char>& src;
+        LookupMatrix<unsigned char>& inv;
+    } pairs[2] = {{pred, predLookupInv[g]}, {succ, succLookupInv[g]}};
+    for (Pair& p : pairs)
+    {
+        p.inv.setSize(p.src.width, p.src.height);
+        for (uint64_t y = 0; y < p.src.height; ++y)
+        {
+            const unsigned char* s = p.src.row(y);
+            unsigned char* d = p.inv.row(y);
+            for (uint64_t x = 0; x < p.src.width; ++x)
+                d[x] = (unsigned char)(1 - s[x]);
+        }
+    }
+}
+
+void DataHolder::_FillNeighborVector(uint32_t g)
+{
+    printf("DataHolder: Setting up node neighbors vector, group %u ...\n", g);
+    for (ProteinNode* n : proteins->nodesById[g])
+    {
+        n->neighborList.clear();
+        n->outOnlyList.clear();
+        n->inOnlyList.clear();
+        n->mutualList.clear();
+        for (Node* o : n->neighbors)
+        {
+            ProteinNode* p = static_cast<ProteinNode*>(o);
+            n->neighborList.push_back(p->id, p);
+            if (n->outNeighbors.count(o) && n->inNeighbors.count(o))
+                n->mutualList.push_back(p->id, p);
+        }
+        for (Node* o : n->outNeighbors)
+            if (!n->inNeighbors.count(o))
+            {
+                ProteinNode* p = static_cast<ProteinNode*>(o);
+                n->outOnlyList.push_back(p->id, p);
+            }
+        for (Node* o : n->inNeighbors)
+            if (!n->outNeighbors.count(o))
+            {
+                ProteinNode* p = static_cast<ProteinNode*>(o);
+                n->inOnlyList.push_back(p->id, p);
+            }
+    }
+}
+
+void DataHolder::_FillGEDScoreArray()
+{
+    const double removed = settings.edgeRemovedGEDScore;
+    const double added = settings.edgeAddedGEDScore;
+    const double substituted = settings.edgeSubstitutedGEDScore;
+    const double flipped = settings.edgeFlippedGEDScore;
+    const double undirToDir = settings.edgeUndirectedToDirectedGEDScore;
+    const double dirToUndir = settings.edgeDirectedToUndirectedGEDScore;
+
+    gedCost[0] = 0;
+    gedCost[1] = gedCost[2] = gedCost[3] = removed;
+    gedCost[4] = gedCost[8] = gedCost[12] = added;
+    gedCost[5] = gedCost[10] = gedCost[15] = substituted;
+    gedCost[6] = gedCost[9] = flipped;
+    gedCost[7] = gedCost[11] = undirToDir;
+    gedCost[13] = gedCost[14] = dirToUndir;
+    gedCost[16] = settings.nodeAddedGEDScore;
+    gedCost[17] = settings.nodeRemovedGEDScore;
+}
+
+void DataHolder::_CalcMisc()
+{
+    const uint32_t V = varGroup(), R = refGroup();
+    for (uint32_t g = 0; g < 2; ++g)
+        maxNodeId[g] = maxDegree[g] = edgeCount[g] = 0;
+    firstNotPrematched = 0;
+    bool undirected = true;
+
+    bool foundUnmatched = false;
+    for (uint32_t g : {R, V})
+    {
+        const std::vector<ProteinNode*>& nodes = proteins->nodesById[g];
+        for (uint32_t k = 0; k < nodes.size(); ++k)
+        {
+            ProteinNode* n = nodes[k];
+            const uint32_t deg = (uint32_t)n->neighbors.size();
+            maxNodeId[g] = std::max(maxNodeId[g], n->id);
+            maxDegree[g] = std::max(maxDegree[g], deg);
+            edgeCount[g] += deg;
+            if (undirected)
+                for (Node* o : n->outNeighbors)
+                    if (!o->outNeighbors.count(n))
+                    {
+                        undirected = false;
+                        break;
+                    }
+            if (g == V && !foundUnmatched && !n->prematched)
+            {
+                foundUnmatched = true;
+                firstNotPrematched = k;
+                printf("DataHolder: First not prematched index: %u\n", k);
+            }
+        }
+    }
+    if (!foundUnmatched)
+        firstNotPrematched =
+            (uint32_t)std::min(proteins->nodesById[V].size(), proteins->nodesById[R].size());
+
+    const bool ok0 = _CheckPrematch(0);
+    const bool ok1 = _CheckPrematch(1);
+    if (!ok0 || !ok1)
+    {
+        puts("DataHolder: WARNING: Node prematching is messed up, disabling that altogether.");
+        firstNotPrematched = 0;
+        for (uint32_t g = 0; g < 2; ++g)
+            for (ProteinNode* n : proteins->nodesById[g])
+                n->prematched = false;
+    }
+
+    if (undirected)
+    {
+        puts("DataHolder: Graphs have only undirected edges, can use faster GED calculation.");
+        directed = false;
+    }
+    else
+    {
+        puts("DataHolder: Graphs have directed edges, using slower GED calculation.");
+        directed = true;
+    }
+
+    edgeCount[0] /= 2;
+    edgeCount[1] /= 2;
+    totalEdges = edgeCount[0] + edgeCount[1];
+    printf("DataHolder: Total edge count: %u\n", totalEdges);
+
+    double maxNode = -1, maxEdge = -1;
+    for (uint32_t i = 16; i < 18; ++i)
+        maxNode = std::max(maxNode, gedCost[i]);
+    for (uint32_t i = 1; i < 16; ++i)
+        maxEdge = std::max(maxEdge, gedCost[i]);
+    const double n = double(proteins->nodesById[R].size() + proteins->nodesById[V].size());
+    worstGED = maxNode * n + double(totalEdges) * maxEdge;
+    printf("DataHolder: Worst GED score: %f\n", worstGED);
+}
+
+bool DataHolder::_CheckPrematch(uint32_t g)
+{
+    bool ok = true;
+    const std::vector<ProteinNode*>& nodes = proteins->nodesById[g];
+    const std::vector<ProteinNode*>& other = proteins->nodesById[1 - g];
+    for (uint32_t k = 0; k < nodes.size(); ++k)
+    {
+        ProteinNode* n = nodes[k];
+        if (k >= firstNotPrematched && n->prematched)
+        {
+            printf("DataHolder: WARNING: Prematched node id out-of-order, ignoring: %s in network %u\n",
+                   n->name().c_str(), g + 1);
+            n->prematched = false;
+        }
+        if (k < other.size() && other[k]->prematched != n->prematched)
+        {
+            printf("DataHolder: WARNING: Different prematch state at mapping index %u\n", k);
+            n->prematched = false;
+            other[k]->prematched = false;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void DataHolder::_GenerateDefaultMappings()
+{
+    const uint32_t V = varGroup(), R = refGroup();
+    puts("DataHolder: Generating default mappings...");
+    printf("DataHolder: Var group = %u, ref group = %u\n", V, R);
+
+    const std::vector<ProteinNode*>& ref = proteins->nodesById[R];
+    const std::vector<ProteinNode*>& var = proteins->nodesById[V];
+    const size_t total = ref.size() + var.size();
+    struct Fill
+    {
+        NodeMapping& mapping;
+        const std::vector<ProteinNode*>& nodes;
+    } fills[2] = {{refMapping, ref}, {varMapping, var}};
+    for (Fill& f : fills)
+    {
+        f.mapping.clear();
+        f.mapping.ids.reserve(total);
+        f.mapping.node.reserve(total);
+        for (ProteinNode* n : f.nodes)
+            f.mapping.push_back(n->id, n);
+        f.mapping.ids.resize(total, 0);
+        f.mapping.node.resize(total, nullptr);
+    }
+}

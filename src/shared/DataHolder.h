@@ -4,6 +4,7 @@
 // by Precalc on the main thread; read by every worker afterwards without locking.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "GEDInfo.h"
 #include "LookupMatrix.h"
@@ -12,6 +13,7 @@
 
 class ProteinHolder;
 class ProteinNode;
+class MTRand;
 class ThreadPool;
 class UserSettings;
 
@@ -47,6 +49,11 @@ public:
     // Checksum of the node names (variable ids, then reference ids) naming the
     // graphlet and sequence caches.
     uint32_t _NodeNamesChecksum() const;
+    // Pool job: one row of the graphlet table; item is the reference node's index.
+    static void _CalcGrletMatrixRow(MTRand& rng, void* item, void* context, void* extra);
+    // The node lists of the two roles, valid before _CalcMisc has set maxNodeId.
+    const std::vector<ProteinNode*>& _VarNodes() const;
+    const std::vector<ProteinNode*>& _RefNodes() const;
 
     bool directed = false;
     uint32_t firstNotPrematched = 0;

@@ -1,1 +1,374 @@
-// filled in by its unit
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Adler32.h"
+#include "DataHolder.h"
+#include "Lockable.h"
+#include "MTRand.h"
+#include "ProgressBar.h"
+#include "ProteinHolder.h"
+#include "ProteinNode.h"
+#include "ThreadPool.h"
+#include "UserSettings.h"
+
+namespace
+{
+// w_i = 1 - ln(o_i) / ln(73), o_i the number of orbits orbit i depends on.
+// These stored values are used, not the rule.
+const double ORBIT_WEIGHTS[GRAPHLET_ORBITS] = {
+    1.0, 0.838444532557004, 0.838444532557004, 0.676889065114007,
+    0.743940642316373, 0.676889065114007, 0.743940642316373, 0.743940642316373,
+    0.582385174873377, 0.624879821261446, 0.515333597671011, 0.546456463288587,
+    0.44110990776397, 0.42082970743038, 0.368820463577819, 0.676889065114007,
+    0.582385174873377, 0.624879821261446, 0.676889065114007, 0.624879821261446,
+    0.582385174873377, 0.582385174873377, 0.676889065114007, 0.676889065114007,
+    0.487881284632746, 0.44110990776397, 0.384900995845591, 0.582385174873377,
+    0.46332435381845, 0.42082970743038, 0.46332435381845, 0.515333597671011,
+    0.42082970743038, 0.46332435381845, 0.487881284632746, 0.546456463288587,
+    0.487881284632746, 0.42082970743038, 0.46332435381845, 0.402173731591086,
+    0.269193833681854, 0.29039710560496, 0.29039710560496, 0.29039710560496,
+    0.402173731591086, 0.42082970743038, 0.313724084901656, 0.301768886375453,
+    0.259274239987384, 0.384900995845591, 0.402173731591086, 0.29039710560496,
+    0.339648030025923, 0.259274239987384, 0.231821926949119, 0.223345528402594,
+    0.353778130228015, 0.158384326393324, 0.223345528402594, 0.158384326393324,
+    0.123357261084647, 0.192222662785018, 0.249759642522892, 0.164770349746754,
+    0.19962249927108, 0.128841638161964, 0.065989729025416, 0.0617900609595979,
+    0.065989729025416, 0.158384326393324, 0.038067031828084, 0.0131344759982275,
+    0.00321488230375711,
+};
+const double ORBIT_WEIGHT_NORM = 30.24731991;
+
+// ln(count + 2); computed in double so that a huge count cannot wrap.
+inline double lnPlus2(uint64_t count) { return std::log(double(count) + 2.0); }
+
+// One term of either distance. lnMax is ln(max(count a, count b) + 2); the table
+// builders pass the precomputed logarithm of the larger count, which is the same
+// value, so table cells equal the direct function bit for bit.
+inline double distTerm(double la, double lb, double lnMax) { return std::fabs(la - lb) / lnMax; }
+inline double grletTerm(double la, double lb, double w, double lnMax) { return std::fabs(la - lb) * w / lnMax; }
+
+// Degree data of one node, with the logarithms of the denominators done once.
+struct DegreeInfo
+{
+    double inLog, outLog, lnIn2, lnOut2;
+    size_t in, out;
+
+    explicit DegreeInfo(const ProteinNode* n)
+        : inLog(n->proto->inDegreeLog), outLog(n->proto->outDegreeLog), lnIn2(lnPlus2(n->inNeighbors.size())),
+          lnOut2(lnPlus2(n->outNeighbors.size())), in(n->inNeighbors.size()), out(n->outNeighbors.size())
+    {
+    }
+};
+
+inline double degreeDistance(const DegreeInfo& a, const DegreeInfo& b)
+{
+    const double dIn = distTerm(a.inLog, b.inLog, a.in >= b.in ? a.lnIn2 : b.lnIn2);
+    const double dOut = distTerm(a.outLog, b.outLog, a.out >= b.out ? a.lnOut2 : b.lnOut2);
+    return (dIn + dOut) * 0.5;
+}
+
+struct GraphletInfo
+{
+    const uint32_t* counts;
+    const double* logs;
+    double lnCount2[GRAPHLET_ORBITS];
+
+    explicit GraphletInfo(const ProteinNode* n) : counts(n->proto->graphletCounts), logs(n->proto->graphletLogs)
+    {
+        for (int i = 0; i < GRAPHLET_ORBITS; ++i)
+            lnCount2[i] = lnPlus2(counts[i]);
+    }
+};
+
+inline double graphletDistance(const GraphletInfo& a, const GraphletInfo& b)
+{
+    double sum = 0;
+    for (int i = 0; i < GRAPHLET_ORBITS; ++i)
+    {
+        const double lnMax = a.counts[i] >= b.counts[i] ? a.lnCount2[i] : b.lnCount2[i];
+        sum += grletTerm(a.logs[i], b.logs[i], ORBIT_WEIGHTS[i], lnMax);
+    }
+    return sum / ORBIT_WEIGHT_NORM;
+}
+
+// Shared by all row jobs of one graphlet table; only the bar needs the lock.
+struct GrletContext
+{
+    explicit GrletContext(unsigned steps) : bar(steps) {}
+    ProgressBar bar;
+    Lockable lock;
+    std::vector<GraphletInfo> var;
+    std::vector<GraphletInfo> ref;
+    std::vector<uint32_t> varIds;
+    std::vector<uint32_t> refIds;
+    Matrix<double>* matrix = nullptr;
+};
+
+// Row 0 and column 0 stand for the empty side.
+void setBorder(double* base, uint64_t stride, uint64_t w, uint64_t h, double nullValue)
+{
+    for (uint64_t c = 0; c < w; ++c)
+        base[c] = nullValue;
+    for (uint64_t r = 1; r < h; ++r)
+        base[r * stride] = nullValue;
+    base[0] = 0;
+}
+}  // namespace
+
+double calcNodeDegreeDistance(const ProteinNode* a, const ProteinNode* b)
+{
+    const size_t inA = a->inNeighbors.size(), inB = b->inNeighbors.size();
+    const size_t outA = a->outNeighbors.size(), outB = b->outNeighbors.size();
+    const double dIn = distTerm(a->proto->inDegreeLog, b->proto->inDegreeLog, lnPlus2(std::max(inA, inB)));
+    const double dOut = distTerm(a->proto->outDegreeLog, b->proto->outDegreeLog, lnPlus2(std::max(outA, outB)));
+    return (dIn + dOut) * 0.5;
+}
+
+double calcGraphletDistance(const ProteinNode* a, const ProteinNode* b)
+{
+    const uint32_t* ca = a->proto->graphletCounts;
+    const uint32_t* cb = b->proto->graphletCounts;
+    const double* la = a->proto->graphletLogs;
+    const double* lb = b->proto->graphletLogs;
+    double sum = 0;
+    for (int i = 0; i < GRAPHLET_ORBITS; ++i)
+        sum += grletTerm(la[i], lb[i], ORBIT_WEIGHTS[i], lnPlus2(std::max(ca[i], cb[i])));
+    return sum / ORBIT_WEIGHT_NORM;
+}
+
+uint32_t DataHolder::_NodeNamesChecksum() const
+{
+    uint32_t c = adler32(0, nullptr, 0);
+    for (const std::vector<ProteinNode*>* list : {&_VarNodes(), &_RefNodes()})
+        for (const ProteinNode* n : *list)
+        {
+            const std::string& name = n->name();
+            c = adler32(c, reinterpret_cast<const unsigned char*>(name.c_str()), name.size() + 1);
+        }
+    return c;
+}
+
+void DataHolder::_SetupNodeDistanceMatrix()
+{
+    const std::vector<ProteinNode*>& var = _VarNodes();
+    const std::vector<ProteinNode*>& ref = _RefNodes();
+    puts("DataHolder: Precalculating node distance scores...");
+    ProgressBar bar(unsigned(ref.size() + 1));
+
+    const uint64_t w = var.size() + 1, h = ref.size() + 1;
+    nodeDistScores.setSize(w, h);
+    setBorder(nodeDistScores.data, uint64_t(1) << nodeDistScores.shift, w, h, settings.pairNullValue);
+    bar.Step();
+
+    std::vector<DegreeInfo> varInfo;
+    varInfo.reserve(var.size());
+    for (const ProteinNode* v : var)
+        varInfo.emplace_back(v);
+    for (const ProteinNode* r : ref)
+    {
+        const DegreeInfo ri(r);
+        double* row = nodeDistScores.row(r->id);
+        for (size_t k = 0; k < var.size(); ++k)
+            row[var[k]->id] = degreeDistance(varInfo[k], ri);
+        bar.Step();
+    }
+}
+
+void DataHolder::_SetupGraphletMatrix()
+{
+    char filename[64];
+    snprintf(filename, sizeof(filename), "grsigs-%u.bin", _NodeNamesChecksum());
+    const uint64_t w = _VarNodes().size() + 1, h = _RefNodes().size() + 1;
+
+    if (!proteins->graphletsLoaded)
+    {
+        graphletScores.setSize(w, h);
+        puts("DataHolder: No graphlet data present, using node distance values...");
+        for (uint64_t r = 0; r < h; ++r)
+            memcpy(graphletScores.row(r), nodeDistScores.row(r), w * sizeof(double));
+        return;
+    }
+
+    printf("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", filename);
+    Matrix<double> m;
+    // A file of the wrong size can only be foreign or stale: recompute rather than trust it.
+    if (!m.readFromFile(filename) || m.width != w || m.height != h)
+    {
+        m.clear();
+        _PrecalcGraphletScores(m);
+        if (!settings.noWorkfiles && m.writeToFile(filename, false))
+            printf("DataHolder: Dumped graphlet score lookup matrix to file %s\n", filename);
+    }
+    graphletScores.setSize(m.width, m.height);
+    for (uint64_t r = 0; r < m.height; ++r)
+        memcpy(graphletScores.row(r), &m.data[r * m.width], m.width * sizeof(double));
+    m.clear();
+}
+
+void DataHolder::_PrecalcGraphletScores(Matrix<double>& matrix)
+{
+    const std::vector<ProteinNode*>& var = _VarNodes();
+    const std::vector<ProteinNode*>& ref = _RefNodes();
+    const uint32_t w = uint32_t(var.size() + 1), h = uint32_t(ref.size() + 1);
+    matrix.resize(w, h);
+
+    puts("DataHolder: Precalculating graphlet scores...");
+    GrletContext ctx(h);
+    ctx.matrix = &matrix;
+    ctx.var.reserve(var.size());
+    ctx.ref.reserve(ref.size());
+    for (const ProteinNode* v : var)
+    {
+        ctx.var.emplace_back(v);
+        ctx.varIds.push_back(v->id);
+    }
+    for (const ProteinNode* r : ref)
+    {
+        ctx.ref.emplace_back(r);
+        ctx.refIds.push_back(r->id);
+    }
+
+    setBorder(matrix.data.data(), w, w, h, settings.pairNullValue);
+    ctx.bar.Step();
+
+    MTRand unused(0);
+    // A pool without workers would never drain its queue.
+    if (pool && pool->numWorkers() > 0)
+    {
+        std::vector<size_t> refused;
+        pool->_sync.lock();
+        for (size_t k = 0; k < ref.size(); ++k)
+            if (!pool->addJobUnsafe(_CalcGrletMatrixRow, reinterpret_cast<void*>(k), &ctx, nullptr))
+                refused.push_back(k);
+        pool->_sync.unlock();
+        pool->waitUntilEmpty();
+        // Rows the pool turned down (it is quitting) are still needed.
+        for (size_t k : refused)
+            _CalcGrletMatrixRow(unused, reinterpret_cast<void*>(k), &ctx, nullptr);
+    }
+    else
+    {
+        for (size_t k = 0; k < ref.size(); ++k)
+            _CalcGrletMatrixRow(unused, reinterpret_cast<void*>(k), &ctx, nullptr);
+    }
+}
+
+void DataHolder::_CalcGrletMatrixRow(MTRand&, void* item, void* context, void*)
+{
+    GrletContext& ctx = *static_cast<GrletContext*>(context);
+    const size_t k = reinterpret_cast<size_t>(item);
+    const GraphletInfo& r = ctx.ref[k];
+    double* row = &ctx.matrix->data[size_t(ctx.refIds[k]) * ctx.matrix->width];
+    for (size_t j = 0; j < ctx.var.size(); ++j)
+        row[ctx.varIds[j]] = graphletDistance(ctx.var[j], r);
+    ctx.lock.lock();
+    ctx.bar.Step();
+    ctx.lock.unlock();
+}
+
+void DataHolder::_TransferBLASTScores()
+{
+    const std::vector<ProteinNode*>& var = _VarNodes();
+    const std::vector<ProteinNode*>& ref = _RefNodes();
+    const uint64_t w = var.size() + 1, h = ref.size() + 1;
+    blastScores.setSize(w, h);
+
+    if (!proteins->blastLoaded)
+    {
+        puts("DataHolder: No BLAST data present, using dummy entries...");
+        for (uint64_t r = 0; r < h; ++r)
+            std::fill_n(blastScores.row(r), w, -1.0);
+        return;
+    }
+
+    puts("DataHolder: Transferring BLAST lookup matrix...");
+    ProgressBar bar(unsigned(ref.size()));
+    blastScores(0, 0) = 0;
+
+    const Matrix<double>& raw = proteins->blastMatrix;
+    const bool refIsGroup0 = refGroup() == 0;
+    double sum = 0, lowest = -1, highest = -1;
+    uint32_t used = 0, invalid = 0;
+    for (const ProteinNode* r : ref)
+    {
+        double* row = blastScores.row(r->id);
+        for (const ProteinNode* v : var)
+        {
+            const uint32_t y = refIsGroup0 ? r->blastIndex : v->blastIndex;
+            const uint32_t x = refIsGroup0 ? v->blastIndex : r->blastIndex;
+            // A node the BLAST file does not list has no entry: count it invalid
+            // instead of reading outside the raw matrix.
+            const double b = (y < raw.height && x < raw.width) ? raw.data[size_t(y) * raw.width + x] : -1.0;
+            row[v->id] = b;
+            if (b < 0)
+                ++invalid;
+            else
+            {
+                sum += b;
+                if (used == 0)
+                    lowest = highest = b;
+                else
+                {
+                    lowest = std::min(lowest, b);
+                    highest = std::max(highest, b);
+                }
+                ++used;
+            }
+        }
+        bar.Step();
+    }
+    for (uint64_t r = 1; r < h; ++r)
+        blastScores(r, 0) = -1;
+    for (uint64_t c = 1; c < w; ++c)
+        blastScores(0, c) = -1;
+
+    const double pairs = double(ref.size()) * double(var.size());
+    printf("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, used / pairs * 100.0);
+    printf("BLAST: Score Avg: %f\n", sum / (pairs - invalid));
+    printf("BLAST: Score Lowest: %f\n", lowest);
+    printf("BLAST: Score Highest: %f\n", highest);
+    printf("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, invalid / pairs * 100.0);
+}
+
+void DataHolder::_CalcCombinedScores()
+{
+    puts("DataHolder: Precalculating BLAST & graphlets combined score...");
+    const uint64_t w = nodeDistScores.width, h = nodeDistScores.height;
+    const bool useSeq = settings.pairWeightSeqSim > 0 && seqSimScores.width != 0 && seqSimScores.width == w &&
+                        seqSimScores.height == h;
+    const bool haveBlast = blastScores.data && blastScores.width == w && blastScores.height == h;
+    const double wNode = settings.pairWeightNodeDist, wGrlet = settings.pairWeightGraphlets;
+    const double wSeq = settings.pairWeightSeqSim, threshold = settings.thresholdBLAST;
+
+    // Each cell depends only on the same cell of the inputs, so the BLAST table's
+    // storage becomes the combined table: one table fewer at the peak.
+    LookupMatrix<double> out;
+    if (haveBlast)
+        out.takeFrom(blastScores);
+    else
+        out.setSize(w, h);
+    for (uint64_t r = 0; r < h; ++r)
+    {
+        double* o = out.row(r);
+        const double* nd = nodeDistScores.row(r);
+        const double* gr = graphletScores.row(r);
+        const double* ss = useSeq ? seqSimScores.row(r) : nullptr;
+        for (uint64_t c = 0; c < w; ++c)
+        {
+            const double b = haveBlast ? o[c] : -1.0;
+            if (b >= 0 && b <= threshold)
+                continue;  // the BLAST value itself, already in place
+            double x = nd[c] * wNode + gr[c] * wGrlet;
+            if (useSeq)
+                x += ss[c] * wSeq;
+            o[c] = x;
+        }
+    }
+    combinedScores.takeFrom(out);
+    blastScores.release();
+    puts("DataHolder: BLAST matrix cleared, no longer needed");
+}

@@ -24,4 +24,9 @@ public:
     uint32_t rowsSinceFlush = 0;
     uint32_t every = 1;
     const ProgramState& state;
+
+private:
+    void _WriteFailed();
+
+    char _buffer[4096];  // full buffering of the log file
 };

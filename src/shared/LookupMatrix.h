@@ -31,6 +31,19 @@ public:
         data = nullptr;
         shift = width = height = 0;
     }
+    // Takes over the other table's storage and dimensions; the other ends empty.
+    void takeFrom(LookupMatrix& other)
+    {
+        if (&other == this)
+            return;
+        release();
+        data = other.data;
+        shift = other.shift;
+        width = other.width;
+        height = other.height;
+        other.data = nullptr;
+        other.shift = other.width = other.height = 0;
+    }
     T& operator()(uint64_t r, uint64_t c) { return data[(r << shift) | c]; }
     const T& operator()(uint64_t r, uint64_t c) const { return data[(r << shift) | c]; }
     T* row(uint64_t r) { return data + (r << shift); }

@@ -23,7 +23,7 @@ private:
 
     enum { N = 624, M = 397 };
     uint32_t _state[N];
-    uint32_t* _cursor;
+    uint32_t _cursor;  // index, not a pointer, so that copies stay self-contained
     int32_t _wordsLeft;
     static uint32_t differ;
 };

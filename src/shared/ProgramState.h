@@ -56,9 +56,10 @@ public:
 
     IProblemSolver* GetSolver() const { return solver; }
 
+    // Declared first: the store and the data keep a reference to it.
+    UserSettings settings;
     ProteinHolder proteinHolder;
     DataHolder dataHolder;
-    UserSettings settings;
     uint32_t iterations = 0;
     int64_t startTime = 0;
     uint64_t sameCount = 0;

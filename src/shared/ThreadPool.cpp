@@ -1,1 +1,159 @@
-// filled in by its unit
+#include "ThreadPool.h"
+
+#include <cassert>
+#include <cstdio>
+#include <ctime>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include "WorkerThread.h"
+
+unsigned countCPUCores()
+{
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? unsigned(n) : 0u;
+}
+
+ThreadPool::ThreadPool() : _quitting(false), _running(0), _spawned(0), _launched(0)
+{
+}
+
+ThreadPool::~ThreadPool()
+{
+    quit(true);
+    for (WorkerThread* w : _detached)
+        _joinWorker(w);
+    _detached.clear();
+    for (Job* j : _jobs)
+        delete j;
+    _jobs.clear();
+}
+
+uint32_t ThreadPool::resolveWorkerCount(uint64_t n, unsigned cores)
+{
+    if (n == 0)
+        n = cores;
+    if (n == 0)
+        return 1;
+    // Saturate rather than wrap: a wrapped count could be 0 and leave queued
+    // batches without anyone to run them.
+    return n > UINT32_MAX ? UINT32_MAX : uint32_t(n);
+}
+
+void ThreadPool::start(uint64_t n)
+{
+    // Workers started after quit would never get a stop marker.
+    if (_quitting)
+        return;
+    unsigned cores = 0;
+    if (n == 0)
+    {
+        cores = countCPUCores();
+        printf("ThreadPool: Detected %u CPU cores\n", cores);
+    }
+    uint32_t count = resolveWorkerCount(n, cores);
+    printf("ThreadPool start: %u workers\n", count);
+    _spawnWorkers(count);
+}
+
+void ThreadPool::_spawnWorkers(uint32_t n)
+{
+    MTRand seeder(MTRand::hash(uint64_t(time(nullptr)), uint64_t(clock())));
+    WorkerThread* prev = nullptr;
+    for (uint32_t k = 0; k < n; ++k)
+    {
+        WorkerThread* w = new WorkerThread(*this, k, seeder.nextWord(), prev);
+        _workers.push_back(w);
+        prev = w;
+    }
+    _sync.lock();
+    _spawned += n;
+    _sync.unlock();
+    if (prev)
+        prev->start();
+}
+
+bool ThreadPool::addJobUnsafe(JobFunc func, void* item, void* context, void* extra)
+{
+    if (_quitting || !func)
+    {
+        printf("ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(func));
+        return false;
+    }
+    _jobs.push_back(new Job{func, item, context, extra});
+    return true;
+}
+
+bool ThreadPool::addJob(JobFunc func, void* item, void* context, void* extra)
+{
+    _sync.lock();
+    bool r = addJobUnsafe(func, item, context, extra);
+    _sync.broadcast();
+    _sync.unlock();
+    return r;
+}
+
+void ThreadPool::waitUntilEmpty()
+{
+    _sync.lock();
+    _sync.broadcast();
+    while (_running != 0 || !_jobs.empty())
+        _sync.wait();
+    _sync.unlock();
+}
+
+bool ThreadPool::isIdle()
+{
+    _sync.lock();
+    bool idle = _jobs.empty() && _running == 0;
+    _sync.unlock();
+    return idle;
+}
+
+void ThreadPool::assertIdle()
+{
+    _sync.lock();
+#ifndef NDEBUG
+    assert(_jobs.empty() && _running == 0 && "ThreadPool busy before a new batch");
+#endif
+    _sync.unlock();
+}
+
+void ThreadPool::quit(bool join)
+{
+    _sync.lock();
+    if (_quitting)
+    {
+        _sync.unlock();
+        return;
+    }
+    _quitting = true;
+    for (size_t i = 0; i < _workers.size(); ++i)
+        _jobs.push_back(new Job{nullptr, nullptr, nullptr, nullptr});
+    _sync.broadcast();
+    _sync.unlock();
+
+    if (join)
+    {
+        for (size_t i = 0; i < _workers.size(); ++i)
+        {
+            printf("ThreadPool: Join thread #%u\n", unsigned(i));
+            _joinWorker(_workers[i]);
+        }
+    }
+    else
+        _detached.insert(_detached.end(), _workers.begin(), _workers.end());
+    _workers.clear();
+}
+
+void ThreadPool::_joinWorker(WorkerThread* w)
+{
+    _sync.lock();
+    while (_launched < _spawned)
+        _sync.wait();
+    _sync.unlock();
+    if (w->_thread)
+        SDL_WaitThread(w->_thread, nullptr);
+    delete w;
+}

@@ -3,6 +3,7 @@
 // releases it and waits in waitUntilEmpty. One recursive mutex and one condition
 // variable; _jobs and _running are touched only under that lock, and job
 // functions always run without it.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -44,6 +45,12 @@ public:
     void quit(bool join);
 
     size_t numWorkers() const { return _workers.size(); }
+    // Worker i in creation order (ids 0 .. numWorkers()-1).
+    WorkerThread* worker(size_t i) const { return _workers[i]; }
+
+    // Worker count that start(n) uses when the operating system reports
+    // `cores` online processors (0: unknown). Never below 1.
+    static uint32_t resolveWorkerCount(uint64_t n, unsigned cores);
 
     // Submitters lock this directly to queue a batch under one hold.
     Waitable _sync;
@@ -51,9 +58,18 @@ public:
 private:
     friend class WorkerThread;
     void _spawnWorkers(uint32_t n);
+    void _joinWorker(WorkerThread* w);
 
     std::deque<Job*> _jobs;
     bool _quitting;
     int32_t _running;
     std::vector<WorkerThread*> _workers;
+    // Left behind by quit(false); joined by the destructor so that no thread
+    // outlives the pool.
+    std::vector<WorkerThread*> _detached;
+    // Worker records created / threads that have started their successor.
+    // A worker's _thread is set by another worker's thread, so joining waits
+    // until every thread is up (both under the lock).
+    uint32_t _spawned;
+    uint32_t _launched;
 };

@@ -1,0 +1,178 @@
+#include "ProgramState.h"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "Agent.h"
+#include "IProblemSolver.h"
+#include "TestUtil.h"
+
+namespace
+{
+// A solver that rejects every line and reports a fixed best agent.
+class FakeSolver : public IProblemSolver
+{
+public:
+    void serialize(ProgramState&) override {}
+    bool unserialize(const std::string& key, const std::string& value) override
+    {
+        seen.push_back(key + "|" + value);
+        return false;
+    }
+    Agent* getBestAgent() const override { return best; }
+    void Init() override {}
+    bool IsEmpty() const override { return best == nullptr; }
+
+    std::vector<std::string> seen;
+    Agent* best = nullptr;
+};
+
+class ProgramStateCommands : public TempDirTest
+{
+protected:
+    bool exec(const std::string& line)
+    {
+        testing::internal::CaptureStdout();
+        bool ok = state._ExecOneLine(line);
+        lastOut = testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    ProgramState state{nullptr};
+    std::string lastOut;
+};
+}  // namespace
+
+TEST_F(ProgramStateCommands, LineSyntaxAndCommandResults)
+{
+    writeFile("my file.sif", "a u b\n");
+    writeFile("my net.ntw", "header\nA x y\n");
+    struct Case
+    {
+        const char* line;
+        bool ok;
+    } cases[] = {
+        {"", true},
+        {"# NTW nothing.ntw", true},
+        {"GRPN A B", true},
+        {"GRPN A", false},
+        {"NTW my net.ntw", true},
+        {"NTW missing.ntw", false},
+        {"NTWSIF 1 my file.sif", true},
+        {"NTWSIF 2 my file.sif", false},
+        {"NTWSIF -1 my file.sif", false},
+        {"NTWSIF 1", false},
+        {"GRSIGS 3 g.txt", false},
+        {"SEQSIM 1 seq file.txt", true},
+        {"SEQSIM 2 seq.txt", false},
+        {"V maxAgents", false},
+        {"V maxAgents 50 trailing", true},
+        {"V nokey 1", false},
+        {"ITERATIONS 12", true},
+        {"RUNTIMESECS abc", true},
+        {"FOO 1", false},
+        {"ntw my net.ntw", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(exec(c.line), c.ok) << lastOut;
+    }
+    EXPECT_EQ(state.settings.maxAgents, 50u);
+    EXPECT_EQ(state.iterations, 12u);
+    EXPECT_EQ(state.runtimeBase, 0u);
+    EXPECT_EQ(state.settings.seqSimFile, "seq file.txt");
+    EXPECT_EQ(state.settings.seqSimGroup, 1u);
+    EXPECT_EQ(state.proteinHolder.nodesByName[1].size(), 2u);  // from "my file.sif"
+    EXPECT_EQ(state.proteinHolder.nodesByName[0].size(), 2u);  // from "my net.ntw"
+    std::vector<std::string> expected = {"GRPN A B", "NTW my net.ntw", "NTWSIF 1 my file.sif",
+                                         "SEQSIM 1 seq file.txt"};
+    EXPECT_EQ(state.manualList, expected);
+}
+
+TEST_F(ProgramStateCommands, UnknownCommandsGoToTheSolver)
+{
+    FakeSolver solver;
+    state.solver = &solver;
+    EXPECT_FALSE(exec("FOO 1 2"));
+    EXPECT_FALSE(exec("BAR"));
+    std::vector<std::string> expected = {"FOO|1 2", "BAR|"};
+    EXPECT_EQ(solver.seen, expected);
+}
+
+TEST_F(ProgramStateCommands, ManualListKeepsFirstOccurrences)
+{
+    exec("GRPN A B");
+    exec("GRPN A B");
+    exec("GRPN A C");
+    std::vector<std::string> expected = {"GRPN A B", "GRPN A C"};
+    EXPECT_EQ(state.manualList, expected);
+    EXPECT_EQ(state.proteinHolder.groupNames[1], "C");
+}
+
+TEST_F(ProgramStateCommands, ConfigSettingsAreQueuedAndWinInPrepare)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+    } cases[] = {{"maxAgents=50", true}, {"a=b=c", true},     {"weightGED", false},
+                 {"", false},            {"x =1", false},     {"nonsense=1", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(state.HandleCommandlineCmd(c.text), c.ok);
+    }
+    EXPECT_FALSE(state.HandleCommandlineCmd(nullptr));
+    std::vector<std::string> queued = {"maxAgents 50", "a b=c", "nonsense 1"};
+    EXPECT_EQ(state.cmdlineSettings, queued);
+
+    // A state file's value is overridden by the queued one when preparing; the
+    // unknown key then stops the preparation.
+    state.cmdlineSettings = {"maxAgents 50", "nonsense 1"};
+    exec("V maxAgents 400");
+    EXPECT_FALSE(exec("PREPARE"));
+    EXPECT_EQ(state.settings.maxAgents, 50u);
+    EXPECT_NE(lastOut.find("ProgramState: Unknown command-line setting: \"nonsense 1\"\n"), std::string::npos);
+}
+
+TEST_F(ProgramStateCommands, StopCriteria)
+{
+    state.settings.maxIter = 5;
+    state.iterations = 100;
+    state.startIterations = 100;
+    for (int round = 101; round <= 105; ++round)
+    {
+        state.iterations = round;
+        EXPECT_EQ(state.IsDone(), round == 105) << round;
+    }
+    ProgramState other(nullptr);
+    other.settings.maxSame = 3;
+    other.sameCount = 5;
+    EXPECT_FALSE(other.IsDone()) << "rounds without improvement need a solver";
+    FakeSolver solver;
+    other.solver = &solver;
+    EXPECT_TRUE(other.IsDone());
+    other.startTime = int64_t(time(nullptr)) - 20;
+    other.settings.maxSecs = 10;
+    other.sameCount = 0;
+    EXPECT_TRUE(other.IsDone());
+    other.settings.maxSecs = 30;
+    EXPECT_FALSE(other.IsDone());
+}
+
+TEST(ProgramStateSignals, FirstInterruptAsksToStopSecondForcesExit)
+{
+    ProgramState::_mustQuit = false;
+    ProgramState::_isSaving = false;
+    ProgramState::_OnSignal(SIGTERM);
+    EXPECT_FALSE(ProgramState::_mustQuit) << "only SIGINT is handled";
+    ProgramState::_OnSignal(SIGINT);
+    EXPECT_TRUE(ProgramState::_mustQuit);
+    ProgramState::_isSaving = true;
+    ProgramState::_OnSignal(SIGINT);  // while saving: only the flag again
+    EXPECT_TRUE(ProgramState::_mustQuit);
+    ProgramState::_isSaving = false;
+    EXPECT_EXIT(ProgramState::_OnSignal(SIGINT), testing::KilledBySignal(SIGTERM), "");
+    ProgramState::_mustQuit = false;
+}

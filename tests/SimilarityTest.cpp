@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Adler32.h"
+#include "DataHolder.h"
+#include "DataHolderTestUtil.h"
+#include "Matrix.h"
+#include "TestUtil.h"
+#include "ThreadPool.h"
+
+namespace
+{
+class SimilarityTest : public TempDirTest
+{
+};
+
+const double NORM = 30.24731991;
+
+// Every cell of a pair table, border included, for a table sized like the networks.
+void expectTable(const TestNetworks& t, const LookupMatrix<double>& m, double (*cell)(const ProteinNode*, const ProteinNode*))
+{
+    ASSERT_EQ(m.width, t.nVar() + 1);
+    ASSERT_EQ(m.height, t.nRef() + 1);
+    const double null = t.settings.pairNullValue;
+    EXPECT_EQ(m(0, 0), 0.0);
+    for (size_t c = 1; c <= t.nVar(); ++c)
+        EXPECT_EQ(m(0, c), null) << "column " << c;
+    for (size_t r = 1; r <= t.nRef(); ++r)
+        EXPECT_EQ(m(r, 0), null) << "row " << r;
+    for (size_t r = 0; r < t.nRef(); ++r)
+        for (size_t v = 0; v < t.nVar(); ++v)
+            EXPECT_EQ(m(t.ref(r)->id, t.var(v)->id), cell(t.var(v), t.ref(r)))
+                << t.ref(r)->name() << " / " << t.var(v)->name();
+}
+
+bool sameTable(const LookupMatrix<double>& a, const LookupMatrix<double>& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    for (uint64_t r = 0; r < a.height; ++r)
+        for (uint64_t c = 0; c < a.width; ++c)
+            if (!(a(r, c) == b(r, c)))
+                return false;
+    return true;
+}
+
+// Group 0: p <-> q, p -> r, s isolated. Group 1: x -> y, y -> z, z -> y.
+// Graphlet counts differ per node, so that any row or column mix-up shows.
+void buildGraphletNetworks(TestNetworks& t, bool graphlets)
+{
+    t.add(0, {{"p", "q"}, {"q", "p"}, {"p", "r"}});
+    t.addNode(0, "s");
+    t.add(1, {{"x", "y"}, {"y", "z"}, {"z", "y"}});
+    if (!graphlets)
+        return;
+    const char* names[2][4] = {{"p", "q", "r", "s"}, {"x", "y", "z", nullptr}};
+    uint32_t seed = 1;
+    for (uint32_t g = 0; g < 2; ++g)
+        for (const char* n : names[g])
+            if (n)
+            {
+                std::vector<std::pair<int, uint32_t>> counts;
+                for (int i = 0; i < GRAPHLET_ORBITS; i += 1 + int(seed % 5))
+                    counts.push_back({i, (seed * 7919u + uint32_t(i) * 31u) % 40u});
+                t.setGraphlets(g, n, counts);
+                ++seed;
+            }
+}
+
+std::string grsigsName(const DataHolder& d)
+{
+    return "grsigs-" + std::to_string(d._NodeNamesChecksum()) + ".bin";
+}
+}  // namespace
+
+// Group 0: iso (in 0, out 0), t (in 1, out 0), two chain middles (in 1, out 1),
+// hub2 (in 2, out 1), fan (in 0, out 3).
+TEST_F(SimilarityTest, NodeDegreeDistance)
+{
+    TestNetworks t;
+    t.addNode(0, "iso");
+    t.add(0, {{"src", "t"}, {"u1", "m1"}, {"m1", "w1"}, {"u2", "m2"}, {"m2", "w2"}});
+    t.add(0, {{"i1", "hub2"}, {"i2", "hub2"}, {"hub2", "o1"}, {"fan", "f1"}, {"fan", "f2"}, {"fan", "f3"}});
+    t.addNode(1, "x");
+    ASSERT_TRUE(t.prepare()) << t.out;
+
+    const double ln2 = std::log(2.0), ln3 = std::log(3.0), ln4 = std::log(4.0), ln5 = std::log(5.0);
+    struct Case
+    {
+        const char *a, *b;
+        double expected;
+    } cases[] = {
+        {"iso", "iso", 0},
+        {"m1", "m2", 0},
+        {"iso", "t", 0.5 * ln2 / ln3},
+        // in: |ln 3 - ln 1| / ln(2 + 2); out: |ln 2 - ln 4| / ln(3 + 2)
+        {"hub2", "fan", (ln3 / ln4 + ln2 / ln5) * 0.5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
+        const ProteinNode *a = t.node(0, c.a), *b = t.node(0, c.b);
+        EXPECT_NEAR(calcNodeDegreeDistance(a, b), c.expected, 1e-15);
+        EXPECT_EQ(calcNodeDegreeDistance(a, b), calcNodeDegreeDistance(b, a));
+    }
+}
+
+TEST_F(SimilarityTest, GraphletDistance)
+{
+    const double ln2 = std::log(2.0), ln3 = std::log(3.0);
+    std::vector<std::pair<int, uint32_t>> allOnes;
+    for (int i = 0; i < GRAPHLET_ORBITS; ++i)
+        allOnes.push_back({i, 1});
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, uint32_t>> a, b;
+        double expected;
+        double tolerance;
+    } cases[] = {
+        {"identical counts", {{0, 5}, {40, 9}, {72, 1}}, {{0, 5}, {40, 9}, {72, 1}}, 0, 0},
+        {"orbit 0, 0 against 1", {}, {{0, 1}}, ln2 / ln3 / NORM, 1e-16},
+        {"orbit 72, 0 against 1", {}, {{72, 1}}, ln2 * 0.00321488230375711 / ln3 / NORM, 1e-18},
+        {"orbit 3, 2 against 7", {{3, 2}}, {{3, 7}}, (std::log(8.0) - ln3) * 0.676889065114007 / std::log(9.0) / NORM,
+         1e-16},
+        // Every weight at once: the stored weights sum to 30.247319907966364.
+        {"every orbit, 0 against 1", {}, allOnes, ln2 / ln3 * 30.247319907966364 / NORM, 1e-14},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestNetworks t;
+        t.add(0, {{"a", "b"}});
+        t.addNode(1, "x");
+        t.setGraphlets(0, "a", c.a);
+        t.setGraphlets(0, "b", c.b);
+        t.setGraphlets(1, "x", {});
+        ASSERT_TRUE(t.prepare()) << t.out;
+        const ProteinNode *a = t.node(0, "a"), *b = t.node(0, "b");
+        EXPECT_NEAR(calcGraphletDistance(a, b), c.expected, c.tolerance);
+        EXPECT_EQ(calcGraphletDistance(a, b), calcGraphletDistance(b, a));
+    }
+}
+
+TEST_F(SimilarityTest, NodeDistanceTableFollowsTheRoles)
+{
+    for (uint32_t varGroup : {0u, 1u})
+    {
+        SCOPED_TRACE(testing::Message() << "varGroup " << varGroup);
+        TestNetworks t;
+        t.settings.varGroup = varGroup;
+        t.settings.pairNullValue = 0.25;
+        buildGraphletNetworks(t, false);
+        ASSERT_TRUE(t.prepare()) << t.out;
+        testing::internal::CaptureStdout();
+        t.data._SetupNodeDistanceMatrix();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("DataHolder: Precalculating node distance scores...\n", 0), 0u) << out;
+        expectTable(t, t.data.nodeDistScores, calcNodeDegreeDistance);
+    }
+}
+
+TEST_F(SimilarityTest, GraphletTableWithoutDataCopiesNodeDistance)
+{
+    TestNetworks t;
+    t.settings.pairNullValue = 0.25;
+    buildGraphletNetworks(t, false);
+    ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
+    EXPECT_TRUE(contains(t.out, "DataHolder: No graphlet data present, using node distance values...\n"));
+    EXPECT_FALSE(contains(t.out, "grsigs-"));
+    EXPECT_TRUE(sameTable(t.data.graphletScores, t.data.nodeDistScores));
+    EXPECT_NE(t.data.graphletScores.data, t.data.nodeDistScores.data);
+}
+
+TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutPool)
+{
+    ThreadPool pool;
+    testing::internal::CaptureStdout();
+    pool.start(3);
+    testing::internal::GetCapturedStdout();
+
+    TestNetworks serial, parallel;
+    parallel.data.pool = &pool;
+    for (TestNetworks* t : {&serial, &parallel})
+    {
+        t->settings.noWorkfiles = 1;  // both must compute
+        t->settings.varGroup = 1;
+        t->settings.pairNullValue = 0.75;
+        buildGraphletNetworks(*t, true);
+        ASSERT_TRUE(t->prepareAndPrecalc()) << t->out;
+        EXPECT_TRUE(contains(t->out, "DataHolder: Precalculating graphlet scores...\n"));
+        expectTable(*t, t->data.graphletScores, calcGraphletDistance);
+    }
+    EXPECT_TRUE(sameTable(serial.data.graphletScores, parallel.data.graphletScores));
+    EXPECT_TRUE(pool.isIdle());
+}
+
+TEST_F(SimilarityTest, CacheFileNameChecksumsVariableThenReferenceNames)
+{
+    for (uint32_t varGroup : {0u, 1u})
+    {
+        SCOPED_TRACE(testing::Message() << "varGroup " << varGroup);
+        TestNetworks t;
+        t.settings.varGroup = varGroup;
+        t.add(0, {{"b", "a"}});
+        t.add(1, {{"xy", "z"}});
+        ASSERT_TRUE(t.prepare()) << t.out;
+        // Names with their zero bytes, variable ids first; bytes below 0x80 chain like one call.
+        const std::string g0("a\0b\0", 4), g1("xy\0z\0", 5);
+        const std::string joined = varGroup == 0 ? g0 + g1 : g1 + g0;
+        EXPECT_EQ(t.data._NodeNamesChecksum(),
+                  adler32(1, reinterpret_cast<const unsigned char*>(joined.data()), joined.size()));
+    }
+}
+
+TEST_F(SimilarityTest, GraphletCacheFile)
+{
+    enum Existing
+    {
+        NONE,
+        MARKER,     // right size, every cell 0.5: proves the file is read as it is
+        WRONG_SIZE  // one column short
+    };
+    struct Case
+    {
+        const char* what;
+        Existing existing;
+        uint32_t noWorkfiles;
+        bool computed;
+        bool fileAfter;  // a file of the right size exists afterwards
+    } cases[] = {
+        {"no file: computed and dumped", NONE, 0, true, true},
+        {"no file, no work files: computed, not written", NONE, 1, true, false},
+        {"file present: read", MARKER, 0, false, true},
+        {"file present, no work files: still read", MARKER, 1, false, true},
+        {"wrong size: recomputed and rewritten", WRONG_SIZE, 0, true, true},
+        {"wrong size, no work files: recomputed, left alone", WRONG_SIZE, 1, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestNetworks t;
+        t.settings.noWorkfiles = c.noWorkfiles;
+        buildGraphletNetworks(t, true);
+        ASSERT_TRUE(t.prepare()) << t.out;
+        const std::string file = grsigsName(t.data);
+        std::remove(file.c_str());
+        if (c.existing != NONE)
+        {
+            Matrix<double> m;
+            m.resize(uint32_t(t.nVar() + (c.existing == MARKER ? 1 : 0)), uint32_t(t.nRef() + 1));
+            std::fill(m.data.begin(), m.data.end(), 0.5);
+            ASSERT_TRUE(m.writeToFile(file, false));
+        }
+
+        ASSERT_TRUE(t.precalc()) << t.out;
+        EXPECT_TRUE(contains(t.out, "DataHolder: Setting up graphlet score lookup matrix (file: " + file + ")...\n"));
+        EXPECT_EQ(contains(t.out, "DataHolder: Precalculating graphlet scores...\n"), c.computed) << t.out;
+        EXPECT_EQ(contains(t.out, "DataHolder: Dumped graphlet score lookup matrix to file " + file + "\n"),
+                  c.computed && !c.noWorkfiles);
+        if (c.computed)
+            expectTable(t, t.data.graphletScores, calcGraphletDistance);
+        else
+        {
+            ASSERT_EQ(t.data.graphletScores.width, t.nVar() + 1);
+            ASSERT_EQ(t.data.graphletScores.height, t.nRef() + 1);
+            for (uint64_t r = 0; r <= t.nRef(); ++r)
+                for (uint64_t v = 0; v <= t.nVar(); ++v)
+                    EXPECT_EQ(t.data.graphletScores(r, v), 0.5);
+        }
+
+        Matrix<double> after;
+        const bool readable = after.readFromFile(file);
+        EXPECT_EQ(readable && after.width == t.nVar() + 1 && after.height == t.nRef() + 1, c.fileAfter);
+        if (c.computed && c.fileAfter)
+            for (size_t r = 0; r < t.nRef(); ++r)
+                for (size_t v = 0; v < t.nVar(); ++v)
+                    EXPECT_EQ(after.at(t.var(v)->id, t.ref(r)->id), t.data.graphletScores(t.ref(r)->id, t.var(v)->id));
+    }
+}
+
+// A second run on the same networks finds the dumped table.
+TEST_F(SimilarityTest, SecondRunReusesTheGraphletCache)
+{
+    LookupMatrix<double> first;
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run == 0 ? "first run" : "second run");
+        TestNetworks t;
+        buildGraphletNetworks(t, true);
+        ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
+        EXPECT_EQ(contains(t.out, "DataHolder: Precalculating graphlet scores...\n"), run == 0);
+        if (run == 0)
+        {
+            first.setSize(t.data.graphletScores.width, t.data.graphletScores.height);
+            for (uint64_t r = 0; r < first.height; ++r)
+                for (uint64_t c = 0; c < first.width; ++c)
+                    first(r, c) = t.data.graphletScores(r, c);
+        }
+        else
+            EXPECT_TRUE(sameTable(first, t.data.graphletScores));
+    }
+}
+
+// Group 0 (ids a=1, b=2) and group 1 (x=1, y=2, z=3), listed by the BLAST file
+// in the orders b, a and z, x, y.
+TEST_F(SimilarityTest, BlastValuesByRole)
+{
+    const std::vector<std::string> names0 = {"b", "a"}, names1 = {"z", "x", "y"};
+    const std::vector<std::vector<double>> rows = {{0.5, -1, 2}, {0, 3, -2}};
+    for (uint32_t varGroup : {0u, 1u})
+    {
+        SCOPED_TRACE(testing::Message() << "varGroup " << varGroup);
+        TestNetworks t;
+        t.settings.varGroup = varGroup;
+        t.setBlast(names0, names1, rows);
+        ASSERT_TRUE(t.prepare()) << t.out;
+        testing::internal::CaptureStdout();
+        t.data._TransferBLASTScores();
+        const std::string out = testing::internal::GetCapturedStdout();
+
+        const LookupMatrix<double>& m = t.data.blastScores;
+        ASSERT_EQ(m.width, t.nVar() + 1);
+        ASSERT_EQ(m.height, t.nRef() + 1);
+        for (size_t i = 0; i < names0.size(); ++i)
+            for (size_t j = 0; j < names1.size(); ++j)
+            {
+                const uint32_t id0 = t.node(0, names0[i])->id, id1 = t.node(1, names1[j])->id;
+                EXPECT_EQ(varGroup == 0 ? m(id1, id0) : m(id0, id1), rows[i][j]) << names0[i] << "/" << names1[j];
+            }
+        EXPECT_EQ(m(0, 0), 0.0);
+        for (uint64_t r = 1; r < m.height; ++r)
+            EXPECT_EQ(m(r, 0), -1.0);
+        for (uint64_t c = 1; c < m.width; ++c)
+            EXPECT_EQ(m(0, c), -1.0);
+
+        EXPECT_TRUE(contains(out, "DataHolder: Transferring BLAST lookup matrix...\n"));
+        for (const char* line :
+             {"BLAST: Score Sum: 5.500000  (used 4 entries, 66.667%)\n", "BLAST: Score Avg: 1.375000\n",
+              "BLAST: Score Lowest: 0.000000\n", "BLAST: Score Highest: 3.000000\n",
+              "BLAST: Invalid Entries: 2  (33.333%)\n"})
+            EXPECT_TRUE(contains(out, line)) << line << out;
+    }
+}
+
+TEST_F(SimilarityTest, NoBlastDataGivesDummyEntries)
+{
+    TestNetworks t;
+    t.add(0, {{"a", "b"}});
+    t.add(1, {{"x", "y"}, {"y", "z"}});
+    ASSERT_TRUE(t.prepare()) << t.out;
+    testing::internal::CaptureStdout();
+    t.data._TransferBLASTScores();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DataHolder: No BLAST data present, using dummy entries...\n");
+    ASSERT_EQ(t.data.blastScores.width, 3u);
+    ASSERT_EQ(t.data.blastScores.height, 4u);
+    for (uint64_t r = 0; r < 4; ++r)
+        for (uint64_t c = 0; c < 3; ++c)
+            EXPECT_EQ(t.data.blastScores(r, c), -1.0);
+}
+
+// One cell per case: node distance 0.1, graphlet 0.2, sequence 0.3, weights 2, 3, 5.
+TEST(DataHolder, CombinedScoreTakesBlastWithinThreshold)
+{
+    const double threshold = 0.01;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double withSeq = 0.1 * 2 + 0.2 * 3 + 0.3 * 5, withoutSeq = 0.1 * 2 + 0.2 * 3;
+    struct Case
+    {
+        const char* what;
+        double blast;
+        double seqWeight;
+        bool seqLoaded;
+        double expected;
+    } cases[] = {
+        {"zero", 0, 5, true, 0},
+        {"inside", 0.004, 5, true, 0.004},
+        {"at the threshold", threshold, 5, true, threshold},
+        {"just above", std::nextafter(threshold, 1.0), 5, true, withSeq},
+        {"negative", -1, 5, true, withSeq},
+        {"just below zero", -1e-300, 5, true, withSeq},
+        {"not a number", nan, 5, true, withSeq},
+        {"sequence weight 0", -1, 0, true, withoutSeq},
+        {"no sequence table", -1, 5, false, withoutSeq},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        UserSettings s;
+        s.thresholdBLAST = threshold;
+        s.pairWeightNodeDist = 2;
+        s.pairWeightGraphlets = 3;
+        s.pairWeightSeqSim = c.seqWeight;
+        DataHolder d(s);
+        struct Fill
+        {
+            LookupMatrix<double>& m;
+            double value;
+        } fills[] = {{d.blastScores, c.blast}, {d.nodeDistScores, 0.1}, {d.graphletScores, 0.2}, {d.seqSimScores, 0.3}};
+        for (Fill& f : fills)
+        {
+            f.m.setSize(1, 1);
+            f.m(0, 0) = f.value;
+        }
+        if (!c.seqLoaded)
+            d.seqSimScores.release();
+
+        testing::internal::CaptureStdout();
+        d._CalcCombinedScores();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "DataHolder: Precalculating BLAST & graphlets combined score...\n"
+                  "DataHolder: BLAST matrix cleared, no longer needed\n");
+        ASSERT_EQ(d.combinedScores.width, 1u);
+        ASSERT_EQ(d.combinedScores.height, 1u);
+        EXPECT_EQ(d.combinedScores(0, 0), c.expected);
+        EXPECT_EQ(d.blastScores.data, nullptr);
+        EXPECT_EQ(d.blastScores.width + d.blastScores.height + d.blastScores.shift, 0u);
+    }
+}
+
+// Without BLAST data the whole table, border included, is the weighted sum.
+TEST_F(SimilarityTest, CombinedTableWithoutBlast)
+{
+    TestNetworks t;
+    t.settings.pairWeightNodeDist = 0.5;
+    t.settings.pairWeightGraphlets = 2;
+    buildGraphletNetworks(t, true);
+    ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
+    const DataHolder& d = t.data;
+    ASSERT_EQ(d.combinedScores.width, t.nVar() + 1);
+    ASSERT_EQ(d.combinedScores.height, t.nRef() + 1);
+    for (uint64_t r = 0; r <= t.nRef(); ++r)
+        for (uint64_t c = 0; c <= t.nVar(); ++c)
+            EXPECT_EQ(d.combinedScores(r, c), d.nodeDistScores(r, c) * 0.5 + d.graphletScores(r, c) * 2)
+                << r << "," << c;
+}

@@ -1,0 +1,402 @@
+#include "ThreadPool.h"
+#include "WorkerThread.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+#include "TestUtil.h"
+
+namespace {
+
+void startCapture()
+{
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+}
+
+std::string fmt(const char* f, unsigned v)
+{
+    char buf[128];
+    snprintf(buf, sizeof(buf), f, v);
+    return buf;
+}
+
+std::string ignoredLine(JobFunc f)
+{
+    char buf[128];
+    snprintf(buf, sizeof(buf), "ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(f));
+    return buf;
+}
+
+// Position of the first line equal to `line`, or -1.
+int lineIndex(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == line)
+            return int(i);
+    return -1;
+}
+
+int lineCount(const std::vector<std::string>& lines, const std::string& line)
+{
+    int n = 0;
+    for (const std::string& l : lines)
+        n += l == line;
+    return n;
+}
+
+void countJob(MTRand&, void* item, void*, void*)
+{
+    static_cast<std::atomic<int>*>(item)->fetch_add(1);
+}
+
+struct Record
+{
+    int runs = 0;
+    const MTRand* rng = nullptr;
+    uint32_t word = 0;
+    std::string threadName;
+    void* context = nullptr;
+    void* extra = nullptr;
+};
+
+void recordJob(MTRand& rng, void* item, void* context, void* extra)
+{
+    Record* r = static_cast<Record*>(item);
+    ++r->runs;
+    r->rng = &rng;
+    r->word = rng.nextWord();
+    char name[32] = "";
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    r->threadName = name;
+    r->context = context;
+    r->extra = extra;
+}
+
+}  // namespace
+
+TEST(ThreadPool, ResolveWorkerCount)
+{
+    struct Case { uint64_t n; unsigned cores; uint32_t want; } cases[] = {
+        {0, 4, 4}, {0, 1, 1}, {0, 0, 1}, {3, 16, 3}, {3, 0, 3}, {1ull << 32, 8, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.n << " / " << c.cores);
+        EXPECT_EQ(ThreadPool::resolveWorkerCount(c.n, c.cores), c.want);
+    }
+}
+
+TEST(ThreadPool, StartAndJoinMessagesInOrder)
+{
+    startCapture();
+    {
+        ThreadPool pool;
+        pool.start(3);
+        EXPECT_EQ(pool.numWorkers(), 3u);
+        pool.quit(true);
+        EXPECT_EQ(pool.numWorkers(), 0u);
+    }
+    std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStdout());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "ThreadPool start: 3 workers");
+    EXPECT_EQ(lineIndex(lines, "ThreadPool: Detected 3 CPU cores"), -1);
+    int prevStarted = 0, prevJoin = 0;
+    for (unsigned id = 3; id-- > 0;)
+    {
+        SCOPED_TRACE(id);
+        int started = lineIndex(lines, fmt("Worker thread #%u started.", id));
+        EXPECT_GT(started, prevStarted);  // 2, then 1, then 0
+        prevStarted = started;
+        EXPECT_EQ(lineCount(lines, fmt("Worker thread #%u started.", id)), 1);
+        EXPECT_EQ(lineCount(lines, fmt("Worker thread #%u exiting.", id)), 1);
+        EXPECT_EQ(lineCount(lines, fmt("ThreadPool: Join thread #%u", id)), 1);
+    }
+    for (unsigned id = 0; id < 3; ++id)
+    {
+        SCOPED_TRACE(id);
+        int join = lineIndex(lines, fmt("ThreadPool: Join thread #%u", id));
+        EXPECT_GT(join, prevJoin);  // 0, then 1, then 2
+        prevJoin = join;
+        // A worker has exited before the next one is joined.
+        if (id < 2)
+        {
+            EXPECT_LT(lineIndex(lines, fmt("Worker thread #%u exiting.", id)),
+                      lineIndex(lines, fmt("ThreadPool: Join thread #%u", id + 1)));
+        }
+    }
+    EXPECT_EQ(lines.size(), 1u + 3 * 3);
+}
+
+TEST(ThreadPool, StartZeroUsesOnlineProcessors)
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    ASSERT_GT(cores, 0u);
+    startCapture();
+    {
+        ThreadPool pool;
+        pool.start(0);
+        EXPECT_EQ(pool.numWorkers(), cores);
+    }
+    std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStdout());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], fmt("ThreadPool: Detected %u CPU cores", cores));
+    EXPECT_EQ(lines[1], fmt("ThreadPool start: %u workers", cores));
+    EXPECT_EQ(lineCount(lines, "Worker thread #0 exiting."), 1);
+}
+
+TEST(ThreadPool, QuitRightAfterStartJoinsEveryThread)
+{
+    // Workers start each other, so some threads may not exist yet when quit runs.
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE(round);
+        startCapture();
+        {
+            ThreadPool pool;
+            pool.start(6);
+            pool.quit(true);
+        }
+        std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStdout());
+        for (unsigned id = 0; id < 6; ++id)
+        {
+            EXPECT_EQ(lineCount(lines, fmt("Worker thread #%u started.", id)), 1) << id;
+            EXPECT_EQ(lineCount(lines, fmt("Worker thread #%u exiting.", id)), 1) << id;
+        }
+    }
+}
+
+TEST(ThreadPool, BatchRunsEachJobOnceWithItsWorkersGenerator)
+{
+    const unsigned kWorkers = 4;
+    const size_t kJobs = 600;
+    startCapture();
+    ThreadPool pool;
+    pool.start(kWorkers);
+    int context = 0;
+    for (int batch = 0; batch < 3; ++batch)
+    {
+        SCOPED_TRACE(batch);
+        // Workers are idle: their generators can be copied to predict the draws.
+        std::map<const MTRand*, unsigned> workerOf;
+        std::vector<MTRand> before;
+        for (unsigned i = 0; i < kWorkers; ++i)
+        {
+            workerOf[&pool.worker(i)->_rng] = i;
+            before.push_back(pool.worker(i)->_rng);
+        }
+
+        std::vector<Record> recs(kJobs);
+        pool.assertIdle();
+        pool._sync.lock();
+        for (Record& r : recs)
+            ASSERT_TRUE(pool.addJobUnsafe(recordJob, &r, &context, nullptr));
+        pool._sync.unlock();
+        pool.waitUntilEmpty();
+        EXPECT_TRUE(pool.isIdle());
+
+        std::vector<std::multiset<uint32_t>> drawn(kWorkers);
+        for (size_t j = 0; j < kJobs; ++j)
+        {
+            const Record& r = recs[j];
+            ASSERT_EQ(r.runs, 1) << "job " << j;
+            ASSERT_EQ(workerOf.count(r.rng), 1u) << "job " << j;
+            unsigned w = workerOf[r.rng];
+            EXPECT_EQ(r.threadName, fmt("W#%u", w)) << "job " << j;
+            EXPECT_EQ(r.context, &context);
+            EXPECT_EQ(r.extra, nullptr);
+            drawn[w].insert(r.word);
+        }
+        // Each worker's jobs drew consecutive words of that worker's stream only.
+        for (unsigned w = 0; w < kWorkers; ++w)
+        {
+            std::multiset<uint32_t> want;
+            for (size_t k = 0; k < drawn[w].size(); ++k)
+                want.insert(before[w].nextWord());
+            EXPECT_EQ(drawn[w], want) << "worker " << w;
+        }
+    }
+    // Worker generators are seeded differently.
+    std::set<uint32_t> firstWords;
+    for (unsigned i = 0; i < kWorkers; ++i)
+    {
+        MTRand copy = pool.worker(i)->_rng;
+        firstWords.insert(copy.nextWord());
+    }
+    EXPECT_EQ(firstWords.size(), size_t(kWorkers));
+    pool.quit(true);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(ThreadPool, BatchWaitsForSubmitterToUnlock)
+{
+    struct Case { const char* name; bool viaAddJob; } cases[] = {
+        {"addJobUnsafe", false},
+        {"addJob under the held lock", true},
+    };
+    startCapture();
+    ThreadPool pool;
+    pool.start(3);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> ran(0);
+        pool._sync.lock();
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(c.viaAddJob ? pool.addJob(countJob, &ran, nullptr, nullptr)
+                                    : pool.addJobUnsafe(countJob, &ran, nullptr, nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(ran.load(), 0);
+        EXPECT_FALSE(pool.isIdle());  // the lock is recursive
+        pool._sync.unlock();
+        pool.waitUntilEmpty();
+        EXPECT_EQ(ran.load(), 8);
+        EXPECT_TRUE(pool.isIdle());
+    }
+    pool.quit(true);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(ThreadPool, WaitOnIdlePoolReturns)
+{
+    startCapture();
+    ThreadPool unstarted;
+    EXPECT_TRUE(unstarted.isIdle());
+    unstarted.waitUntilEmpty();
+    unstarted.assertIdle();
+
+    ThreadPool pool;
+    pool.start(2);
+    pool.waitUntilEmpty();
+    pool.assertIdle();
+    // assertIdle released the lock: a batch still runs.
+    std::atomic<int> ran(0);
+    EXPECT_TRUE(pool.addJob(countJob, &ran, nullptr, nullptr));
+    pool.waitUntilEmpty();
+    EXPECT_EQ(ran.load(), 1);
+    pool.quit(true);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(ThreadPool, RejectedJobsAreReportedAndNotRun)
+{
+    struct Case { const char* name; bool quitFirst; bool nullFunc; bool unsafe; } cases[] = {
+        {"null function before quit", false, true, false},
+        {"null function, unsafe", false, true, true},
+        {"after quit", true, false, false},
+        {"after quit, unsafe", true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> ran(0);
+        startCapture();
+        ThreadPool pool;
+        pool.start(2);
+        if (c.quitFirst)
+            pool.quit(true);
+        std::string before = testing::internal::GetCapturedStdout();
+
+        JobFunc f = c.nullFunc ? nullptr : countJob;
+        startCapture();
+        pool._sync.lock();
+        bool ok = c.unsafe ? pool.addJobUnsafe(f, &ran, nullptr, nullptr) : pool.addJob(f, &ran, nullptr, nullptr);
+        pool._sync.unlock();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(out, ignoredLine(f));
+        pool.waitUntilEmpty();
+        EXPECT_TRUE(pool.isIdle());
+        startCapture();
+        pool.quit(true);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ran.load(), 0);
+    }
+}
+
+namespace {
+void slowCountJob(MTRand& rng, void* item, void*, void*)
+{
+    volatile uint32_t sink = 0;
+    for (int i = 0; i < 20000; ++i)
+        sink = sink + rng.nextWord();
+    static_cast<std::atomic<int>*>(item)->fetch_add(1);
+}
+}  // namespace
+
+TEST(ThreadPool, QuitRunsQueuedJobsFirstAndSecondQuitDoesNothing)
+{
+    std::atomic<int> ran(0);
+    startCapture();
+    ThreadPool pool;
+    pool.start(2);
+    pool._sync.lock();
+    for (int i = 0; i < 40; ++i)
+        pool.addJobUnsafe(slowCountJob, &ran, nullptr, nullptr);
+    pool._sync.unlock();
+    pool.quit(true);
+    EXPECT_EQ(ran.load(), 40);
+    std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStdout());
+    EXPECT_LT(lineIndex(lines, "ThreadPool: Join thread #0"), lineIndex(lines, "ThreadPool: Join thread #1"));
+    EXPECT_EQ(lineCount(lines, "Worker thread #0 exiting."), 1);
+    EXPECT_EQ(lineCount(lines, "Worker thread #1 exiting."), 1);
+
+    startCapture();
+    pool.quit(true);
+    pool.quit(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(pool.numWorkers(), 0u);
+}
+
+TEST(ThreadPool, QuitWithoutJoinLeavesNoThreadBehind)
+{
+    std::atomic<int> ran(0);
+    startCapture();
+    {
+        ThreadPool pool;
+        pool.start(3);
+        pool._sync.lock();
+        for (int i = 0; i < 12; ++i)
+            pool.addJobUnsafe(slowCountJob, &ran, nullptr, nullptr);
+        pool._sync.unlock();
+        pool.quit(false);
+        EXPECT_EQ(pool.numWorkers(), 0u);
+    }
+    // The destructor waited for the forgotten workers.
+    std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(ran.load(), 12);
+    for (unsigned id = 0; id < 3; ++id)
+        EXPECT_EQ(lineCount(lines, fmt("Worker thread #%u exiting.", id)), 1) << id;
+    EXPECT_EQ(lineIndex(lines, "ThreadPool: Join thread #0"), -1);
+}
+
+TEST(ThreadPool, DestroyUnstartedPoolFreesQueuedJobs)
+{
+    // No workers: the queued record is freed by the destructor (checked by ASan).
+    std::atomic<int> ran(0);
+    {
+        ThreadPool pool;
+        EXPECT_TRUE(pool.addJob(countJob, &ran, nullptr, nullptr));
+        EXPECT_FALSE(pool.isIdle());
+    }
+    EXPECT_EQ(ran.load(), 0);
+}
+
+#ifndef NDEBUG
+TEST(ThreadPoolDeathTest, AssertIdleCatchesBusyPoolInDebugBuilds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::atomic<int> ran(0);
+    ThreadPool pool;  // never started: the job stays queued
+    pool.addJob(countJob, &ran, nullptr, nullptr);
+    EXPECT_DEATH(pool.assertIdle(), "ThreadPool busy");
+}
+#endif

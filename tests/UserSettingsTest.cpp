@@ -1,0 +1,166 @@
+#include "UserSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "ProgramState.h"
+
+namespace
+{
+std::vector<std::string> serialized(UserSettings& s)
+{
+    ProgramState state(nullptr);
+    s.serialize(state);
+    return state.preCommands;
+}
+
+std::string capture(bool (*fn)(UserSettings&), UserSettings& s, bool& result)
+{
+    testing::internal::CaptureStdout();
+    result = fn(s);
+    return testing::internal::GetCapturedStdout();
+}
+}  // namespace
+
+TEST(UserSettings, FreshSettingsSerializeInSavedOrderWithShortFormat)
+{
+    UserSettings s;
+    std::vector<std::string> lines = serialized(s);
+    ASSERT_EQ(lines.size(), 36u);
+    EXPECT_EQ(lines[0], "V weightPairsum 0");
+    EXPECT_EQ(lines[1], "V weightGraphlets 0");
+    EXPECT_EQ(lines[2], "V weightGED 1");
+    EXPECT_EQ(lines[10], "V thresholdBLAST 1e-06");
+    EXPECT_EQ(lines[16], "V edgeFlippedGEDScore 0.8");
+    EXPECT_EQ(lines[21], "V basicHealth 100");
+    EXPECT_EQ(lines[24], "V maxAgents 400");
+    EXPECT_EQ(lines[29], "V islands_algoIterations[ALGO_BEES] 1000");
+    EXPECT_EQ(lines[31], "V islands_zoneGranularity 0.05");
+    EXPECT_EQ(lines[35], "V islands_maxIslandsPerZone 40");
+}
+
+TEST(UserSettings, EveryKeyRoundTripsWithSixDigits)
+{
+    UserSettings a;
+    a.weightGED = 0.123456789;
+    a.basicHealth = 55.5f;
+    a.varGroup = 1;
+    a.islands_algoIterations[ALGO_EVO] = 7;
+    a.evo_greedyInitPerRound = 2.5e-7;
+    UserSettings b;
+    for (const std::string& line : serialized(a))
+    {
+        std::string body = line.substr(2);
+        size_t blank = body.find(' ');
+        ASSERT_TRUE(b.unserialize(body.substr(0, blank), body.substr(blank + 1))) << line;
+    }
+    EXPECT_EQ(serialized(b), serialized(a));
+    EXPECT_DOUBLE_EQ(b.weightGED, 0.123457);
+    EXPECT_FLOAT_EQ(b.basicHealth, 55.5f);
+    EXPECT_EQ(b.varGroup, 1u);
+    EXPECT_EQ(b.islands_algoIterations[ALGO_EVO], 7u);
+    EXPECT_DOUBLE_EQ(b.evo_greedyInitPerRound, 2.5e-7);
+}
+
+TEST(UserSettings, UnserializeConvertsOrWarns)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        bool ok;
+        const char* message;
+    } cases[] = {
+        {"weightGED", "2.5e-1", true, ""},
+        {"weightGED", "0.5abc", true, ""},
+        {"maxAgents", "50 trailing", true, ""},
+        {"weightGED", "abc", false, "WARNING: UserSettings failed to convert value 'abc'\n"},
+        {"maxAgents", "", false, "WARNING: UserSettings failed to convert value ''\n"},
+        {"nosuchkey", "1", false, "UserSettings::unserialize(): Unknown variable nosuchkey = 1\n"},
+        {"WeightGED", "1", false, "UserSettings::unserialize(): Unknown variable WeightGED = 1\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        UserSettings s;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(s.unserialize(c.key, c.value), c.ok);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    }
+    UserSettings s;
+    s.unserialize("weightGED", "2.5e-1");
+    EXPECT_DOUBLE_EQ(s.weightGED, 0.25);
+    s.unserialize("weightGED", "abc");
+    EXPECT_DOUBLE_EQ(s.weightGED, 0.25);  // a failed conversion keeps the old value
+    s.unserialize("maxAgents", "50 trailing");
+    EXPECT_EQ(s.maxAgents, 50u);
+}
+
+TEST(UserSettings, CheckAndApplyDerivesFlags)
+{
+    {
+        UserSettings s;
+        s.pairWeightGED = 0;
+        ASSERT_TRUE(s.CheckAndApply());
+        EXPECT_FALSE(s.usePairGED);
+        EXPECT_DOUBLE_EQ(s.pairWeightSum, 2);  // seq weight still counted before it is cleared
+        EXPECT_TRUE(s.useGED);
+        EXPECT_FALSE(s.usePairSum);
+        EXPECT_TRUE(s.applied);
+    }
+    {
+        UserSettings s;
+        ASSERT_TRUE(s.CheckAndApply());
+        EXPECT_TRUE(s.usePairGED);
+        EXPECT_DOUBLE_EQ(s.pairWeightSum, 3);
+        EXPECT_DOUBLE_EQ(s.pairWeightSeqSim, 0);
+    }
+    {
+        UserSettings s;
+        s.seqSimFile = "seq.txt";
+        s.weightSeqSim = 0.5;
+        ASSERT_TRUE(s.CheckAndApply());
+        EXPECT_TRUE(s.useSeqSim);
+        EXPECT_TRUE(s.usePairSeqSim);
+    }
+    {
+        UserSettings s;
+        s.weightSeqSim = 0.5;
+        s.weightNodeDist = -1;
+        ASSERT_TRUE(s.CheckAndApply());
+        EXPECT_FALSE(s.useSeqSim);
+        EXPECT_DOUBLE_EQ(s.weightSeqSim, 0);
+        EXPECT_FALSE(s.useNodeDist);  // a negative weight switches its part off
+    }
+}
+
+TEST(UserSettings, CheckAndApplyRefusesOrWarns)
+{
+    struct Case
+    {
+        const char* name;
+        void (*set)(UserSettings&);
+        bool ok;
+        const char* message;
+    } cases[] = {
+        {"varGroup 1", [](UserSettings& s) { s.varGroup = 1; }, true, ""},
+        {"varGroup 2", [](UserSettings& s) { s.varGroup = 2; }, false, "Settings: ERROR: varGroup is not 0 or 1\n"},
+        {"no agents", [](UserSettings& s) { s.maxAgents = 0; }, false,
+         "Settings: ERROR: maxAgents must be at least 1\n"},
+        {"negative greedy", [](UserSettings& s) { s.evo_greedyInitPerRound = -0.5; }, false,
+         "Settings: ERROR: evo_greedyInitPerRound must not be negative\n"},
+        {"greedy 0.001", [](UserSettings& s) { s.evo_greedyInitPerRound = 0.001; }, true,
+         "Settings: WARNING: (evo_greedyInitPerRound * maxAgents) < 1 -- greedy will not be used\n"},
+        {"greedy 0.0025", [](UserSettings& s) { s.evo_greedyInitPerRound = 0.0025; }, true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UserSettings s;
+        c.set(s);
+        bool ok;
+        std::string out = capture([](UserSettings& x) { return x.CheckAndApply(); }, s, ok);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(s.applied, c.ok);
+        EXPECT_EQ(out, c.message);
+    }
+}
