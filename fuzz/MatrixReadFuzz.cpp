@@ -10,7 +10,8 @@
 
 #include "Matrix.h"
 
-namespace {
+namespace
+{
 
 std::string _TempPath()
 {
@@ -18,8 +19,7 @@ std::string _TempPath()
     return std::string(dir && *dir ? dir : "/tmp") + "/kestan-matrix-fuzz-" + std::to_string(getpid()) + ".bin";
 }
 
-template <typename T>
-void _ReadAs(const std::string& path)
+template <typename T> void _ReadAs(const std::string& path)
 {
     Matrix<T> m;
     m.resize(3, 2);
@@ -34,8 +34,8 @@ void _ReadAs(const std::string& path)
     // Whatever was accepted must survive a compressed write and read back intact.
     const std::string again = path + ".again";
     Matrix<T> back;
-    if (!m.writeToFile(again, true) || !back.readFromFile(again) || back.width != m.width ||
-        back.height != m.height || memcmp(back.data.data(), m.data.data(), m.data.size() * sizeof(T)) != 0)
+    if (!m.writeToFile(again, true) || !back.readFromFile(again) || back.width != m.width || back.height != m.height ||
+        memcmp(back.data.data(), m.data.data(), m.data.size() * sizeof(T)) != 0)
         abort();
     remove(again.c_str());
 }
@@ -46,9 +46,12 @@ const std::string& _Path()
     return path;
 }
 
-void _RemoveTemp() { remove(_Path().c_str()); }
+void _RemoveTemp()
+{
+    remove(_Path().c_str());
+}
 
-}  // namespace
+} // namespace
 
 // The reader's messages would only slow the fuzzer down.
 extern "C" int LLVMFuzzerInitialize(int*, char***)

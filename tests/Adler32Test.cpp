@@ -80,7 +80,10 @@ std::vector<unsigned char> randomBytes(size_t n, uint32_t seed, unsigned char ma
     return v;
 }
 
-const unsigned char* bytesOf(const char* s) { return reinterpret_cast<const unsigned char*>(s); }
+const unsigned char* bytesOf(const char* s)
+{
+    return reinterpret_cast<const unsigned char*>(s);
+}
 
 } // namespace
 
@@ -119,15 +122,24 @@ TEST(Adler32, MatchesReferenceAcrossBlockBoundaries)
         for (uint32_t start : starts)
         {
             SCOPED_TRACE("length " + std::to_string(n) + " start " + std::to_string(start));
-            std::vector<unsigned char> any = randomBytes(n, uint32_t(n) + 7, 0xff);
-            std::vector<unsigned char> ascii = randomBytes(n, uint32_t(n) + 11, 0x7f);
+            // One spare byte, so that even length 0 passes a real buffer.
+            std::vector<unsigned char> any = randomBytes(n + 1, uint32_t(n) + 7, 0xff);
+            std::vector<unsigned char> ascii = randomBytes(n + 1, uint32_t(n) + 11, 0x7f);
             EXPECT_EQ(adler32(start, any.data(), n), referenceAdler(start, any.data(), n));
             if (start != 0xFFF0FFF0) // the standard form assumes reduced sums
+            {
                 EXPECT_EQ(adler32(start, ascii.data(), n), standardAdler(start, ascii.data(), n));
+            }
         }
-    // All 0xFF: the low sum wraps below zero on every byte.
-    std::vector<unsigned char> ff(6000, 0xff);
-    EXPECT_EQ(adler32(1, ff.data(), ff.size()), referenceAdler(1, ff.data(), ff.size()));
+    // All 0xFF: low falls by one per byte. From 5539 it wraps at byte 5540; the
+    // reduction after byte 5552 leaves it small, so it soon wraps a second time.
+    // How often it wraps, and so the result, depends on where the reductions fall.
+    std::vector<unsigned char> ff(100000, 0xff);
+    for (uint32_t start : {1u, 5539u})
+    {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(adler32(start, ff.data(), ff.size()), referenceAdler(start, ff.data(), ff.size()));
+    }
 }
 
 TEST(Adler32, ChainedCallsJoinOnlyBelow0x80)
@@ -140,10 +152,11 @@ TEST(Adler32, ChainedCallsJoinOnlyBelow0x80)
         uint32_t chained = adler32(adler32(1, ascii.data(), cut), ascii.data() + cut, ascii.size() - cut);
         EXPECT_EQ(chained, adler32(1, ascii.data(), ascii.size()));
     }
-    // With bytes of 0x80 and above every call's own reduction shows.
-    const unsigned char two[] = {0xff, 0xff};
-    EXPECT_EQ(adler32(adler32(1, two, 1), two + 1, 1), referenceAdler(referenceAdler(1, two, 1), two + 1, 1));
-    EXPECT_NE(adler32(adler32(1, two, 1), two + 1, 1), adler32(1, two, 2));
+    // With bytes of 0x80 and above each call's own reduction shows: in one
+    // call -128 + 127 brings low back to exactly 0 while high keeps 0xFFFFFF81.
+    const unsigned char two[] = {0x80, 0x7f};
+    EXPECT_EQ(adler32(1, two, 2), 0x00620000u);
+    EXPECT_EQ(adler32(adler32(1, two, 1), two + 1, 1), 0x002C001Eu);
 }
 
 TEST(Adler32, ZeroPaddedEqualsPaddedBuffer)
@@ -153,16 +166,17 @@ TEST(Adler32, ZeroPaddedEqualsPaddedBuffer)
         size_t length;
         uint64_t total;
     } cases[] = {
-        {0, 0}, {0, 1}, {1, 1}, {3, 15}, {0, 16}, {5, 16}, {16, 16}, {100, 5552}, {5552, 5553}, {5553, 20000}, {0, 20000},
+        {0, 0},   {0, 1},      {1, 1},       {3, 15},       {0, 16},    {5, 16},
+        {16, 16}, {100, 5552}, {5552, 5553}, {5553, 20000}, {0, 20000},
     };
     const uint32_t starts[] = {1, 0xFFF0FFF0};
     for (const Case& c : cases)
         for (uint32_t start : starts)
         {
             SCOPED_TRACE(std::to_string(c.length) + " of " + std::to_string(c.total));
-            std::vector<unsigned char> padded = randomBytes(size_t(c.total), uint32_t(c.total) + 5, 0xff);
+            std::vector<unsigned char> padded = randomBytes(size_t(c.total) + 1, uint32_t(c.total) + 5, 0xff);
             std::fill(padded.begin() + long(c.length), padded.end(), 0);
             EXPECT_EQ(adler32ZeroPadded(start, padded.data(), c.length, c.total),
-                      adler32(start, padded.data(), padded.size()));
+                      adler32(start, padded.data(), size_t(c.total)));
         }
 }

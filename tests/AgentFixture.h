@@ -1,8 +1,8 @@
 #pragma once
 // Two small networks run through the real preparation pipeline (store,
 // settings, precalculated data), shared by the edit-distance and agent tests.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -22,7 +22,7 @@
 struct NetSpec
 {
     std::vector<std::string> names;
-    std::vector<std::pair<uint32_t, uint32_t>> edges;  // from -> to
+    std::vector<std::pair<uint32_t, uint32_t>> edges; // from -> to
 
     // Names prefix00, prefix01, ... so that name order equals index order.
     static NetSpec numbered(const std::string& prefix, uint32_t n)
@@ -54,7 +54,7 @@ struct NetSpec
 // before build(); build() applies them and runs Prepare and Precalc.
 class Aligned
 {
-public:
+  public:
     Aligned()
     {
         settings.matchSameNames = 0;
@@ -125,5 +125,5 @@ public:
     UserSettings settings;
     ProteinHolder proteins{settings};
     DataHolder data{settings};
-    std::string log;  // what the pipeline printed
+    std::string log; // what the pipeline printed
 };

@@ -40,7 +40,7 @@ bool buildFiveOnThree(Aligned& al)
 {
     return al.build(NetSpec::numbered("a", 5), NetSpec::numbered("b", 3));
 }
-}  // namespace
+} // namespace
 
 TEST_F(AgentTest, FreshAgentFromDefaultMapping)
 {
@@ -67,6 +67,7 @@ TEST_F(AgentTest, DistanceCopyAndPlacement)
     al.settings.basicHealth = 50;
     ASSERT_TRUE(buildFiveOnThree(al)) << al.log;
     Agent a(al.data, al.data.varMapping), b(al.data, al.data.varMapping);
+    swapPositions(a, 0, 6);
     a._life = 9;
     a._health = 3;
     a._gedScore = 0.25;
@@ -76,9 +77,10 @@ TEST_F(AgentTest, DistanceCopyAndPlacement)
     a._pairDirty[1] = 0;
     a._dirtyGED = a._dirtyGEDInfo = false;
     a._gedInfo.counts[15] = 4;
-    swapPositions(a, 0, 6);
     a._dirtyPairSum = false;
 
+    b._life = 4;
+    b._health = 7;
     b.copyFrom(a);
     EXPECT_EQ(b._life, 0u);
     EXPECT_EQ(b._health, 50.0f);
@@ -109,7 +111,7 @@ TEST_F(AgentTest, DistanceCopyAndPlacement)
     c._setMappingPos(7, al.data.varMapping.node[3]);
     EXPECT_EQ(c._mapping.ids[7], 4u);
     EXPECT_EQ(c._indexv[3], 7u);
-    EXPECT_TRUE(allFlagsSet(c));  // placement alone touches no flag
+    EXPECT_TRUE(allFlagsSet(c)); // placement alone touches no flag
 }
 
 TEST_F(AgentTest, MakeDirtyMarksEverythingAndRebuildsIndex)
@@ -157,7 +159,7 @@ TEST_F(AgentTest, HandComputedScoresOfTheDefaultAlignment)
     s.nodeRemovedGEDScore = 0.75;
     s.pairWeightGED = 2;
     s.pairWeightGraphlets = 1;
-    s.pairWeightNodeDist = 0.5;  // pair weight sum 2 + 1 + 0.5 + 1 (sequence) = 4.5
+    s.pairWeightNodeDist = 0.5; // pair weight sum 2 + 1 + 0.5 + 1 (sequence) = 4.5
     s.weightPairsum = 1;
     s.weightGED = 2;
     s.weightGraphlets = 0.5;
@@ -188,16 +190,18 @@ TEST_F(AgentTest, HandComputedScoresOfTheDefaultAlignment)
         (0.3 + (1 * 0.1 + 2 * 1.0 + 1 * 0.5) / 5 * 2) / 4.5,
         (0.4 + (1 * 1.0 + 1 * 0.5) / 2 * 2) / 4.5,
         (0.5 + (1 * 0.25 + 2 * 0.5) / 2 * 2) / 4.5,
-        0.05 / 4.5, 0.05 / 4.5, 0.05 / 4.5, 0.05 / 4.5,
+        0.05 / 4.5,
+        0.05 / 4.5,
+        0.05 / 4.5,
+        0.05 / 4.5,
     };
     double sum = 0;
     for (uint32_t p = 0; p < 9; ++p)
-    {
-        EXPECT_NEAR(a.getPairScore(p), pair[p], 1e-12) << "position " << p;
         sum += pair[p];
-    }
     const double mean = sum / 9;
     EXPECT_NEAR(a.getPairSumScore(), mean, 1e-12);
+    for (uint32_t p = 0; p < 9; ++p)
+        EXPECT_NEAR(a.getPairScore(p), pair[p], 1e-12) << "position " << p;
 
     const double ged = (4 * 1.0 + 4 * 0.5 + 4 * 0.1 + 1 * 0.25) * 0.5 / 14.75;
     EXPECT_NEAR(a.getGEDScore(), ged, 1e-12);
@@ -208,6 +212,14 @@ TEST_F(AgentTest, HandComputedScoresOfTheDefaultAlignment)
 
     EXPECT_NEAR(a.getGraphletSumScore(), 3.0 / 9, 1e-12);
     EXPECT_NEAR(a.getNodeDistSumScore(), 0.9 / 9, 1e-12);
+    // No sequence data: the mean of the absent table is 0.
+    EXPECT_EQ(a.getSeqSimSumScore(), 0.0);
+    al.data.seqSimScores.setSize(5, 6);
+    std::fill(al.data.seqSimScores.data, al.data.seqSimScores.data + (uint64_t(6) << al.data.seqSimScores.shift), 0.0);
+    al.data.seqSimScores(1, 1) = 0.9;
+    al.data.seqSimScores(5, 0) = 0.45;
+    al.data.seqSimScores(0, 4) = 7.0; // not a pair of this alignment
+    EXPECT_NEAR(a.getSeqSimSumScore(), 1.35 / 9, 1e-12);
     EXPECT_DOUBLE_EQ(a.getPairGraphletScore(2), 0.6);
     EXPECT_DOUBLE_EQ(a.getPairGraphletScore(4), 1.0);
 
@@ -216,6 +228,27 @@ TEST_F(AgentTest, HandComputedScoresOfTheDefaultAlignment)
     EXPECT_NEAR(a._score, (1 * mean + 2 * ged + 0.5 * (3.0 / 9) + 0.25 * (0.9 / 9)) / 3.75, 1e-12);
     // a-b and b-c are kept, out of four edges on either side.
     EXPECT_DOUBLE_EQ(a.getEdgeCorrectness(), 0.5);
+
+    // d moved to the empty position 5: d is removed with its edge d-c,
+    // D is left alone with its edge D-E.
+    al.data.combinedScores(0, 4) = 0.45;
+    al.data.combinedScores(4, 0) = 0.35;
+    swapPositions(a, 3, 5);
+    EXPECT_NEAR(a.getPairScore(5), (0.45 + (0.75 + 1 * 1.0) / 1 * 2) / 4.5, 1e-12);
+    EXPECT_NEAR(a.getPairScore(3), (0.35 + (0.25 + 1 * 0.5) / 1 * 2) / 4.5, 1e-12);
+}
+
+// Directed pair a0 -> a1 on b1 -> b0: each position sees one flipped edge
+// (cost 0.8 by default) over two neighbours.
+TEST_F(AgentTest, DirectedPairScoresWeighEveryPattern)
+{
+    Aligned al;
+    ASSERT_TRUE(al.build(NetSpec::numbered("a", 2).arc(0, 1), NetSpec::numbered("b", 2).arc(1, 0))) << al.log;
+    ASSERT_TRUE(al.data.directed);
+    Agent a(al.data, al.data.varMapping);
+    for (uint32_t p = 0; p < 2; ++p)
+        EXPECT_NEAR(a.getPairScore(p), (al.data.combinedScores(p + 1, p + 1) + 0.8 / 2) / 3, 1e-12) << p;
+    EXPECT_NEAR(a.getGEDScore(), 2 * 0.8 * 0.5 / al.data.worstGED, 1e-12);
 }
 
 TEST_F(AgentTest, GettersServeCachesUntilMarkedStale)
@@ -241,19 +274,13 @@ TEST_F(AgentTest, GettersServeCachesUntilMarkedStale)
     EXPECT_EQ(a._score, score);
 
     // Only the marked positions are recomputed; the mean re-adds the others.
+    const double old2 = a._pairScores[2];
     a._pairScores[2] = 100.0;
     a._pairDirty[0] = 1;
     a._dirtyPairSum = true;
     const double newPair0 = a.getPairScore(0);
     EXPECT_NEAR(newPair0, pair0 + 3.0 / al.settings.pairWeightSum, 1e-12);
-    EXPECT_NEAR(a.getPairSumScore(), mean + (newPair0 - pair0 + 100.0 - a.getPairScore(2) + a._pairScores[2] - 100.0) / 6 +
-                                         (100.0 - (mean * 6 - pair0 - [&] {
-                                                       double rest = 0;
-                                                       for (uint32_t p = 1; p < 6; ++p)
-                                                           rest += p == 2 ? 0 : a._pairScores[p];
-                                                       return rest;
-                                                   }())) / 6,
-                1e-9);
+    EXPECT_NEAR(a.getPairSumScore(), (mean * 6 - pair0 + newPair0 - old2 + 100.0) / 6, 1e-12);
 
     a.makeDirty();
     EXPECT_GT(a.getGEDScore(), ged);
@@ -274,14 +301,16 @@ TEST_F(AgentTest, ScoreSettingsAndUndefinedQuotients)
     };
     const Case cases[] = {
         {"defaults: final score is the GED score", [](UserSettings&) {},
-         [](Agent& a, Aligned& al) {
+         [](Agent& a, Aligned& al)
+         {
              a._CalcFinalScore();
              EXPECT_DOUBLE_EQ(al.data.worstGED, 3.0);
              EXPECT_DOUBLE_EQ(a.getGEDScore(), 2 * 1.0 * 0.5 / 3.0);
              EXPECT_EQ(a._score, a.getGEDScore());
          }},
         {"defaults: pair weight sum 3 includes the unused sequence weight", [](UserSettings&) {},
-         [](Agent& a, Aligned& al) {
+         [](Agent& a, Aligned& al)
+         {
              EXPECT_DOUBLE_EQ(al.settings.pairWeightSum, 3.0);
              // b0's edge to the unaligned b3 is the only cost seen from position 0.
              EXPECT_NEAR(a.getPairScore(0), (al.data.combinedScores(1, 1) + 1.0 / 3) / 3, 1e-12);
@@ -290,46 +319,54 @@ TEST_F(AgentTest, ScoreSettingsAndUndefinedQuotients)
              EXPECT_DOUBLE_EQ(a.getPairScore(5), al.data.combinedScores(0, 0) / 3);
          }},
         {"only the pair mean weighs",
-         [](UserSettings& s) {
+         [](UserSettings& s)
+         {
              s.weightPairsum = 1;
              s.weightGED = 0;
          },
-         [](Agent& a, Aligned&) {
+         [](Agent& a, Aligned&)
+         {
              a._CalcFinalScore();
              EXPECT_EQ(a._score, a.getPairSumScore());
          }},
         {"no pair edit distance", [](UserSettings& s) { s.pairWeightGED = 0; },
-         [](Agent& a, Aligned& al) {
+         [](Agent& a, Aligned& al)
+         {
              for (uint32_t p = 0; p < a._mapping.size(); ++p)
                  EXPECT_DOUBLE_EQ(a.getPairScore(p),
                                   al.data.combinedScores(a._refMapping.ids[p], a._mapping.ids[p]) / 2.0)
                      << p;
          }},
         {"all GED costs zero",
-         [](UserSettings& s) {
+         [](UserSettings& s)
+         {
              s.edgeAddedGEDScore = s.edgeRemovedGEDScore = s.edgeFlippedGEDScore = 0;
              s.edgeDirectedToUndirectedGEDScore = s.edgeUndirectedToDirectedGEDScore = 0;
              s.edgeSubstitutedGEDScore = s.nodeAddedGEDScore = s.nodeRemovedGEDScore = 0;
          },
-         [](Agent& a, Aligned& al) {
+         [](Agent& a, Aligned& al)
+         {
              EXPECT_EQ(al.data.worstGED, 0.0);
              a._CalcFinalScore();
              EXPECT_EQ(a.getGEDScore(), 0.0);
              EXPECT_EQ(a._score, 0.0);
          }},
         {"no final-score weight", [](UserSettings& s) { s.weightGED = 0; },
-         [](Agent& a, Aligned&) {
+         [](Agent& a, Aligned&)
+         {
              a._score = 7;
              a._CalcFinalScore();
              EXPECT_EQ(a._score, 0.0);
              EXPECT_FALSE(a._dirtyScore);
          }},
         {"pair weights summing to zero",
-         [](UserSettings& s) {
+         [](UserSettings& s)
+         {
              s.pairWeightGraphlets = -1;
              s.pairWeightSeqSim = 0;
          },
-         [](Agent& a, Aligned& al) {
+         [](Agent& a, Aligned& al)
+         {
              ASSERT_EQ(al.settings.pairWeightSum, 0.0);
              for (uint32_t p = 0; p < a._mapping.size(); ++p)
                  EXPECT_EQ(a.getPairScore(p), 0.0) << p;
@@ -363,12 +400,18 @@ TEST_F(AgentTest, EdgeCorrectness)
     const Case cases[] = {
         {"identical networks by identity", tri, triRef, {}, 1.0},
         {"every variable node unaligned", tri, triRef, {4, 5, 6, 7, 0, 1, 2, 3}, 0.0},
-        // a0 and a3 exchanged: only a1-a2 still lands on an edge.
-        {"two nodes exchanged", tri, triRef, {3, 1, 2, 0}, 0.25},
+        // a2 and a3 exchanged: a0-a1 and a2-a3 still land on edges.
+        {"two nodes exchanged", tri, triRef, {0, 1, 3, 2}, 0.5},
         // Flipped and partly aligned directed edges do not count.
         {"flip", NetSpec::numbered("a", 2).arc(0, 1), NetSpec::numbered("b", 2).arc(1, 0), {}, 0.0},
         {"mutual onto one-way", NetSpec::numbered("a", 2).link(0, 1), NetSpec::numbered("b", 2).arc(0, 1), {}, 0.0},
         {"same direction", NetSpec::numbered("a", 2).arc(0, 1), NetSpec::numbered("b", 2).arc(0, 1), {}, 1.0},
+        // One edge against a triangle: the smaller network sets the scale.
+        {"unequal edge counts",
+         NetSpec::numbered("a", 2).link(0, 1),
+         NetSpec::numbered("b", 3).link(0, 1).link(1, 2).link(2, 0),
+         {},
+         1.0},
         {"network without edges", NetSpec::numbered("a", 2), NetSpec::numbered("b", 2).link(0, 1), {}, 0.0},
     };
     for (const Case& c : cases)
@@ -405,12 +448,9 @@ TEST_F(AgentTest, StateLines)
         float health;
     };
     const Line lines[] = {
-        {"AGENT_LIFE", "42", true, 42, 1},
-        {"AGENT_LIFE", "-1", true, 4294967295u, 1},
-        {"AGENT_LIFE", "x", true, 0, 1},
-        {"AGENT_HEALTH", "12.5", true, 5, 12.5f},
-        {"AGENT_HEALTH", "0.1", true, 5, 0.1f},
-        {"AGENT", "1 2 3", false, 5, 1},
+        {"AGENT_LIFE", "42", true, 42, 1},      {"AGENT_LIFE", "-1", true, 4294967295u, 1},
+        {"AGENT_LIFE", "x", true, 0, 1},        {"AGENT_HEALTH", "12.5", true, 5, 12.5f},
+        {"AGENT_HEALTH", "0.1", true, 5, 0.1f}, {"AGENT", "1 2 3", false, 5, 1},
         {"AGENT_SCORE", "1", false, 5, 1},
     };
     for (const Line& l : lines)
@@ -431,7 +471,7 @@ TEST_F(AgentTest, OctopusMergeTakesChosenParentPositions)
     ASSERT_TRUE(buildFiveOnThree(al)) << al.log;
     Agent pa(al.data, al.data.varMapping), pb(al.data, al.data.varMapping), child(al.data, al.data.varMapping);
     swapPositions(pb, 0, 3);
-    swapPositions(pb, 1, 5);  // pb: 4 0 3 1 5 2 0 0
+    swapPositions(pb, 1, 5); // pb: 4 0 3 1 5 2 0 0
     for (uint32_t p = 0; p < 8; ++p)
     {
         pa._pairScores[p] = 10 + p;
@@ -440,6 +480,7 @@ TEST_F(AgentTest, OctopusMergeTakesChosenParentPositions)
     }
     pb._pairDirty[2] = 1;
     child._health = 1;
+    child._indexv.assign(5, 9);
     child._dirtyScore = child._dirtyGED = child._dirtyPairSum = child._dirtyGEDInfo = false;
 
     Agent* parents[] = {&pa, &pb};
@@ -452,7 +493,7 @@ TEST_F(AgentTest, OctopusMergeTakesChosenParentPositions)
     EXPECT_EQ(child._pairScores, (std::vector<double>{10, 21, 22, -1, 14, -1, 26, 17}));
     EXPECT_EQ(child._pairDirty, (std::vector<unsigned char>{0, 0, 1, 1, 0, 1, 0, 0}));
     // Ids 1, 3, 5 point at their new positions; ids 2 and 4 are still unplaced.
-    EXPECT_EQ(child._indexv, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(child._indexv, (std::vector<uint32_t>{0, 9, 2, 9, 4}));
     EXPECT_EQ(child._gedScore, -999.0);
     EXPECT_EQ(child._pairSumScore, -999.0);
     EXPECT_TRUE(child._dirtyScore && child._dirtyGED && child._dirtyPairSum && child._dirtyGEDInfo);
@@ -481,11 +522,11 @@ TEST_F(AgentTest, WorstPairsKeepsTheHighestScores)
     struct Case
     {
         uint32_t count;
-        std::vector<std::pair<double, uint32_t>> kept;  // sorted
+        std::vector<std::pair<double, uint32_t>> kept; // sorted
     };
     const Case cases[] = {
         {3, {{5, 0}, {7, 2}, {7, 3}}},
-        {1, {{7, 3}}},  // an equal score replaces the kept one
+        {1, {{7, 3}}}, // an equal score replaces the kept one
         {2, {{7, 2}, {7, 3}}},
         {5, {{1, 1}, {2, 4}, {5, 0}, {7, 2}, {7, 3}}},
         {7, {{-1, 0xFFFFFFFFu}, {-1, 0xFFFFFFFFu}, {1, 1}, {2, 4}, {5, 0}, {7, 2}, {7, 3}}},
@@ -513,7 +554,7 @@ TEST_F(AgentTest, WorstPairsKeepsTheHighestScores)
 //   var: P1 P2 a  b  c  -  -  -  -
 class SanityCheckTest : public TempDirTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
@@ -551,7 +592,8 @@ TEST_F(SanityCheckTest, FailuresReportTheirCheck)
     };
     const Case cases[] = {
         {"one position short",
-         [](Agent& a) {
+         [](Agent& a)
+         {
              a._mapping.ids.pop_back();
              a._mapping.node.pop_back();
          },
@@ -559,19 +601,22 @@ TEST_F(SanityCheckTest, FailuresReportTheirCheck)
         {"node without id", [](Agent& a) { a._mapping.ids[2] = 0; }, "nodeId > 0", 331},
         {"id of another node", [](Agent& a) { a._mapping.ids[2] = 4; }, "node->id == nodeId", 332},
         {"node from outside the network",
-         [&](Agent& a) {
+         [&](Agent& a)
+         {
              a._mapping.ids[6] = 7;
              a._mapping.node[6] = &foreign;
          },
          "nodeId <= nVar", 333},
         {"id 3 twice",
-         [](Agent& a) {
+         [](Agent& a)
+         {
              a._mapping.ids[3] = 3;
              a._mapping.node[3] = a._mapping.node[2];
          },
          "Node 3 exists twice (k = 2)!\n", 337},
         {"prematched node behind a free one",
-         [](Agent& a) {
+         [](Agent& a)
+         {
              a._setMappingPos(7, a._mapping.node[1]);
              a._setMappingPos(1, none);
          },

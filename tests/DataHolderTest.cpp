@@ -17,8 +17,11 @@ class DataHolderTest : public TempDirTest
 {
 };
 
-std::vector<uint32_t> ids(std::initializer_list<uint32_t> l) { return std::vector<uint32_t>(l); }
-}  // namespace
+std::vector<uint32_t> ids(std::initializer_list<uint32_t> l)
+{
+    return std::vector<uint32_t>(l);
+}
+} // namespace
 
 TEST(LookupMatrix, RowStrideIsThePowerOfTwoAtOrAboveTheWidth)
 {
@@ -130,8 +133,7 @@ TEST_F(DataHolderTest, PipelineFollowsTheRoles)
         EXPECT_FALSE(t.data.varMapping.hashValid);
 
         // Pair tables: rows are reference ids, columns variable ids.
-        for (const LookupMatrix<double>* m :
-             {&t.data.combinedScores, &t.data.graphletScores, &t.data.nodeDistScores})
+        for (const LookupMatrix<double>* m : {&t.data.combinedScores, &t.data.graphletScores, &t.data.nodeDistScores})
         {
             EXPECT_EQ(m->width, nVar + 1);
             EXPECT_EQ(m->height, nRef + 1);
@@ -156,9 +158,8 @@ TEST_F(DataHolderTest, ConnectionMatrixBecomesFourLookupTables)
 
     testing::internal::CaptureStdout();
     t.data._TransferConnectionMatrix(0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "DataHolder: Transferring connection lookup matrix, group 0 ...\n"
-              "DataHolder: Generating inverted matrix...\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DataHolder: Transferring connection lookup matrix, group 0 ...\n"
+                                                      "DataHolder: Generating inverted matrix...\n");
 
     const LookupMatrix<unsigned char>* tables[] = {&t.data.predLookup[0], &t.data.predLookupInv[0],
                                                    &t.data.succLookup[0], &t.data.succLookupInv[0]};
@@ -188,8 +189,8 @@ TEST_F(DataHolderTest, ConnectionMatrixBecomesFourLookupTables)
     testing::internal::CaptureStdout();
     t.data._TransferConnectionMatrix(1);
     testing::internal::GetCapturedStdout();
-    for (const LookupMatrix<unsigned char>* m : {&t.data.predLookup[1], &t.data.predLookupInv[1],
-                                                 &t.data.succLookup[1], &t.data.succLookupInv[1]})
+    for (const LookupMatrix<unsigned char>* m :
+         {&t.data.predLookup[1], &t.data.predLookupInv[1], &t.data.succLookup[1], &t.data.succLookupInv[1]})
     {
         EXPECT_EQ(m->data, nullptr);
         EXPECT_EQ(m->width + m->height, 0u);
@@ -205,10 +206,9 @@ TEST_F(DataHolderTest, NeighbourListsSplitByDirection)
     ASSERT_TRUE(t.prepare()) << t.out;
     testing::internal::CaptureStdout();
     t.data._FillNeighborVector(0);
-    t.data._FillNeighborVector(0);  // refilling must not append twice
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "DataHolder: Setting up node neighbors vector, group 0 ...\n"
-              "DataHolder: Setting up node neighbors vector, group 0 ...\n");
+    t.data._FillNeighborVector(0); // refilling must not append twice
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DataHolder: Setting up node neighbors vector, group 0 ...\n"
+                                                      "DataHolder: Setting up node neighbors vector, group 0 ...\n");
 
     struct Case
     {
@@ -270,12 +270,33 @@ TEST_F(DataHolderTest, DirectionAndEdgeCounts)
         bool directed;
         uint32_t edges0, edges1, maxDeg0, maxDeg1;
     } cases[] = {
-        {"mutual pairs only", 0, {{"a", "b"}, {"b", "a"}}, {{"x", "y"}, {"y", "x"}, {"y", "z"}, {"z", "y"}}, false,
-         1, 2, 1, 2},
-        {"one-way edge in group 0", 0, {{"a", "b"}, {"b", "a"}, {"b", "c"}}, {{"x", "y"}, {"y", "x"}}, true, 2, 1,
-         2, 1},
-        {"one-way edge in group 1", 0, {{"a", "b"}, {"b", "a"}}, {{"x", "y"}, {"y", "x"}, {"z", "x"}}, true, 1, 2,
-         1, 2},
+        {"mutual pairs only",
+         0,
+         {{"a", "b"}, {"b", "a"}},
+         {{"x", "y"}, {"y", "x"}, {"y", "z"}, {"z", "y"}},
+         false,
+         1,
+         2,
+         1,
+         2},
+        {"one-way edge in group 0",
+         0,
+         {{"a", "b"}, {"b", "a"}, {"b", "c"}},
+         {{"x", "y"}, {"y", "x"}},
+         true,
+         2,
+         1,
+         2,
+         1},
+        {"one-way edge in group 1",
+         0,
+         {{"a", "b"}, {"b", "a"}},
+         {{"x", "y"}, {"y", "x"}, {"z", "x"}},
+         true,
+         1,
+         2,
+         1,
+         2},
         {"one-way edges forced undirected", 1, {{"a", "b"}, {"b", "c"}}, {{"x", "y"}}, false, 2, 1, 2, 1},
     };
     for (const Case& c : cases)
@@ -308,8 +329,8 @@ TEST_F(DataHolderTest, WorstGedUsesTheLargestCosts)
     struct Case
     {
         const char* what;
-        double node, edge;  // value for every node cost and every edge cost
-        double flipped;     // edgeFlippedGEDScore
+        double node, edge; // value for every node cost and every edge cost
+        double flipped;    // edgeFlippedGEDScore
         double expected;
         const char* line;
     } cases[] = {
@@ -341,7 +362,7 @@ TEST_F(DataHolderTest, FirstNotPrematchedPosition)
     {
         const char* what;
         uint32_t matchSameNames;
-        std::vector<std::string> names0, names1;  // group 0 is the variable group
+        std::vector<std::string> names0, names1; // group 0 is the variable group
         uint32_t expected;
         bool indexLine;
     } cases[] = {
@@ -379,8 +400,8 @@ TEST_F(DataHolderTest, BrokenPrematchFlagsAreRepaired)
     struct Case
     {
         const char* what;
-        const char* tamperGroup1;  // group-1 node whose flag is cleared
-        const char* tamperGroup0;  // group-0 node whose flag is set
+        const char* tamperGroup1; // group-1 node whose flag is cleared
+        const char* tamperGroup0; // group-0 node whose flag is set
         std::vector<std::string> lines;
         bool disabled;
         uint32_t expected;

@@ -21,7 +21,7 @@ struct TestNetworks
     UserSettings settings;
     ProteinHolder store{settings};
     DataHolder data{settings};
-    std::string out;  // standard output of the last prepare() or precalc()
+    std::string out; // standard output of the last prepare() or precalc()
 
     TestNetworks()
     {
@@ -90,7 +90,10 @@ struct TestNetworks
     size_t nRef() const { return store.nodesById[data.refGroup()].size(); }
 };
 
-inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+inline bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 // Ids of a neighbour list, sorted (the list order carries no meaning).
 inline std::vector<uint32_t> sortedIds(const NodeMapping& m)

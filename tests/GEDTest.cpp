@@ -67,7 +67,7 @@ bool hasOneWayEdge(const NetSpec& s)
 class GEDTest : public TempDirTest
 {
 };
-}  // namespace
+} // namespace
 
 // The indexed counters (neighbour lists + index vector) must agree with the
 // plain scan over every other position, per position and for the whole
@@ -172,7 +172,7 @@ TEST_F(GEDTest, HandCountedAlignments)
         NetSpec var, ref;
         std::vector<uint32_t> perm;
         std::map<int, uint32_t> whole;
-        uint32_t position;  // one position checked on its own
+        uint32_t position; // one position checked on its own
         std::map<int, uint32_t> atPosition;
     };
     // Triangle a0-a1-a2 with a tail a2-a3, the same shape on both sides.
@@ -182,38 +182,87 @@ TEST_F(GEDTest, HandCountedAlignments)
         // Identical networks by identity: every edge aligned, seen from both ends.
         {"identity", tri, triRef, {}, {{15, 8}}, 2, {{15, 3}}},
         // a0-a1 on b0-b1, aligned either way round.
-        {"one edge", NetSpec::numbered("a", 2).link(0, 1), NetSpec::numbered("b", 2).link(0, 1), {}, {{15, 2}}, 0,
+        {"one edge",
+         NetSpec::numbered("a", 2).link(0, 1),
+         NetSpec::numbered("b", 2).link(0, 1),
+         {},
+         {{15, 2}},
+         0,
          {{15, 1}}},
-        {"one edge swapped", NetSpec::numbered("a", 2).link(0, 1), NetSpec::numbered("b", 2).link(0, 1), {1, 0},
-         {{15, 2}}, 1, {{15, 1}}},
+        {"one edge swapped",
+         NetSpec::numbered("a", 2).link(0, 1),
+         NetSpec::numbered("b", 2).link(0, 1),
+         {1, 0},
+         {{15, 2}},
+         1,
+         {{15, 1}}},
         // Star a0 with leaves a1..a3; a0 moved past the four isolated reference
         // nodes (position 4), position 0 left empty:
         //   pos: 0   1   2   3   4   5..7
         //   ref: b0  b1  b2  b3  -   -
         //   var: -   a1  a2  a3  a0  -
-        {"unaligned hub", NetSpec::numbered("a", 4).link(0, 1).link(0, 2).link(0, 3), NetSpec::numbered("b", 4),
-         {4, 1, 2, 3, 0, 5, 6, 7}, {{3, 6}, {16, 1}, {17, 1}}, 4, {{3, 3}, {17, 1}}},
-        {"empty position adds nothing", NetSpec::numbered("a", 4).link(0, 1).link(0, 2).link(0, 3),
-         NetSpec::numbered("b", 4), {4, 1, 2, 3, 0, 5, 6, 7}, {{3, 6}, {16, 1}, {17, 1}}, 6, {}},
+        {"unaligned hub",
+         NetSpec::numbered("a", 4).link(0, 1).link(0, 2).link(0, 3),
+         NetSpec::numbered("b", 4),
+         {4, 1, 2, 3, 0, 5, 6, 7},
+         {{3, 6}, {16, 1}, {17, 1}},
+         4,
+         {{3, 3}, {17, 1}}},
+        {"empty position adds nothing",
+         NetSpec::numbered("a", 4).link(0, 1).link(0, 2).link(0, 3),
+         NetSpec::numbered("b", 4),
+         {4, 1, 2, 3, 0, 5, 6, 7},
+         {{3, 6}, {16, 1}, {17, 1}},
+         6,
+         {}},
         // A reference node with two edges left without a partner (b2 at position 2).
-        {"unaligned reference node", NetSpec::numbered("a", 2).link(0, 1),
-         NetSpec::numbered("b", 3).link(0, 1).link(1, 2).link(2, 0), {}, {{12, 4}, {15, 2}, {16, 1}}, 2,
+        {"unaligned reference node",
+         NetSpec::numbered("a", 2).link(0, 1),
+         NetSpec::numbered("b", 3).link(0, 1).link(1, 2).link(2, 0),
+         {},
+         {{12, 4}, {15, 2}, {16, 1}},
+         2,
          {{12, 2}, {16, 1}}},
         // Directed: a0 -> a1 against b1 -> b0 is a flip, code 9 from a0's side
         // and code 6 from a1's side.
-        {"flip", NetSpec::numbered("a", 2).arc(0, 1), NetSpec::numbered("b", 2).arc(1, 0), {}, {{6, 1}, {9, 1}}, 0,
+        {"flip",
+         NetSpec::numbered("a", 2).arc(0, 1),
+         NetSpec::numbered("b", 2).arc(1, 0),
+         {},
+         {{6, 1}, {9, 1}},
+         0,
          {{9, 1}}},
-        {"same direction", NetSpec::numbered("a", 2).arc(0, 1), NetSpec::numbered("b", 2).arc(0, 1), {},
-         {{5, 1}, {10, 1}}, 1, {{10, 1}}},
-        {"mutual onto one-way", NetSpec::numbered("a", 2).link(0, 1), NetSpec::numbered("b", 2).arc(0, 1), {},
-         {{7, 1}, {11, 1}}, 0, {{7, 1}}},
+        {"same direction",
+         NetSpec::numbered("a", 2).arc(0, 1),
+         NetSpec::numbered("b", 2).arc(0, 1),
+         {},
+         {{5, 1}, {10, 1}},
+         1,
+         {{10, 1}}},
+        {"mutual onto one-way",
+         NetSpec::numbered("a", 2).link(0, 1),
+         NetSpec::numbered("b", 2).arc(0, 1),
+         {},
+         {{7, 1}, {11, 1}},
+         0,
+         {{7, 1}}},
         // b2 has no partner: its one edge counts as added both ways (12) from
         // its own position, as one-way (4) from b1's.
-        {"one-way onto mutual", NetSpec::numbered("a", 2).arc(0, 1), NetSpec::numbered("b", 3).link(0, 1).arc(1, 2),
-         {}, {{13, 1}, {14, 1}, {4, 1}, {12, 1}, {16, 1}}, 1, {{14, 1}, {4, 1}}},
+        {"one-way onto mutual",
+         NetSpec::numbered("a", 2).arc(0, 1),
+         NetSpec::numbered("b", 3).link(0, 1).arc(1, 2),
+         {},
+         {{13, 1}, {14, 1}, {4, 1}, {12, 1}, {16, 1}},
+         1,
+         {{14, 1}, {4, 1}}},
         // a0 -> a1 lands on b0 and the isolated b2; b0 -> b1 has no partner at b1.
-        {"one-way removed and added", NetSpec::numbered("a", 2).arc(0, 1), NetSpec::numbered("b", 3).arc(0, 1),
-         {0, 2, 1, 3, 4}, {{1, 1}, {2, 1}, {4, 1}, {12, 1}, {16, 1}}, 0, {{1, 1}, {4, 1}}},
+        {"one-way removed and added",
+         NetSpec::numbered("a", 2).arc(0, 1),
+         NetSpec::numbered("b", 3).arc(0, 1),
+         {0, 2, 1, 3, 4},
+         {{1, 1}, {2, 1}, {4, 1}, {12, 1}, {16, 1}},
+         0,
+         {{1, 1}, {4, 1}}},
     };
     for (const Case& c : cases)
     {

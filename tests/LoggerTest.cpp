@@ -1,7 +1,5 @@
 #include "Logger.h"
 
-#include <regex>
-
 #include <gtest/gtest.h>
 
 #include "PreparedRun.h"
@@ -9,7 +7,7 @@
 namespace
 {
 const char* const kHeader = "# Iteration\tGEDScore\tEC\tPairSumScore\tRawGED\tRawGEDPartial\tTimeSecs";
-const char* const kStampLine = "# Log opened: \\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d";
+const std::string kStampLine = std::string("# Log opened: ") + kTimestampPattern;
 
 // Logs one row per round for the rounds first..last-1, as NextIteration would.
 void logRounds(PreparedRun& run, uint32_t first, uint32_t last)
@@ -58,7 +56,7 @@ TEST_F(LoggerTest, RowsFollowTheTwoHundredRoundRule)
 
     const std::vector<std::string> lines = splitLines(readFile("x.log"));
     ASSERT_EQ(lines.size(), 2u + 205u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStampLine))) << lines[0];
+    EXPECT_TRUE(matchesDigits(lines[0], kStampLine)) << lines[0];
     EXPECT_EQ(lines[1], kHeader);
     std::vector<uint32_t> expected;
     for (uint32_t i = 0; i <= 200; ++i)
@@ -73,7 +71,8 @@ TEST_F(LoggerTest, RowsFollowTheTwoHundredRoundRule)
     const std::string prefix = row;
     ASSERT_EQ(lines.back().substr(0, prefix.size()), prefix);
     const std::string rest = lines.back().substr(prefix.size());
-    ASSERT_TRUE(std::regex_match(rest, std::regex("\\d+"))) << rest;
+    ASSERT_FALSE(rest.empty());
+    ASSERT_TRUE(matchesDigits(rest, std::string(rest.size(), 'N'))) << rest;
     const unsigned long secs = std::stoul(rest);
     EXPECT_LE(1000u, secs);
     EXPECT_GE(1002u, secs);
@@ -105,7 +104,7 @@ TEST_F(LoggerTest, AppendingAddsAHeaderPerOpen)
     const std::vector<std::string> lines = splitLines(readFile("z.log"));
     ASSERT_EQ(lines.size(), 2u + 11u + 2u + 2u);
     EXPECT_EQ(lines[1], kHeader);
-    EXPECT_TRUE(std::regex_match(lines[13], std::regex(kStampLine))) << lines[13];
+    EXPECT_TRUE(matchesDigits(lines[13], kStampLine)) << lines[13];
     EXPECT_EQ(lines[14], kHeader);
     EXPECT_EQ(lines[15].substr(0, 4), "500\t");
     EXPECT_EQ(lines[16].substr(0, 4), "510\t");

@@ -22,6 +22,8 @@
 // header cannot make the reader allocate what it claims.
 static std::atomic<size_t> g_largestAllocation{0};
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n)
 {
     size_t seen = g_largestAllocation.load();
@@ -32,8 +34,15 @@ void* operator new(size_t n)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete(void* p) noexcept
+{
+    free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace
 {
@@ -91,8 +100,7 @@ Matrix<unsigned char> noise(uint32_t w, uint32_t h)
 }
 
 // 3 x 2 with a marker, to see whether a refused read touched the matrix.
-template <typename T>
-Matrix<T> marked()
+template <typename T> Matrix<T> marked()
 {
     Matrix<T> m;
     m.resize(3, 2);
@@ -100,8 +108,7 @@ Matrix<T> marked()
     return m;
 }
 
-template <typename T>
-void expectMarked(const Matrix<T>& m)
+template <typename T> void expectMarked(const Matrix<T>& m)
 {
     EXPECT_EQ(m.width, 3u);
     EXPECT_EQ(m.height, 2u);
@@ -109,8 +116,7 @@ void expectMarked(const Matrix<T>& m)
     EXPECT_EQ(m.at(2, 1), T(7));
 }
 
-template <typename T>
-void expectEmpty(const Matrix<T>& m)
+template <typename T> void expectEmpty(const Matrix<T>& m)
 {
     EXPECT_EQ(m.width, 0u);
     EXPECT_EQ(m.height, 0u);
@@ -187,10 +193,8 @@ TEST_F(MatrixTest, RoundTripsRawAndCompressed)
         bool storedCompressed;
         uint32_t maxPayload;
     } cases[] = {
-        {"zeros compressed", &zeros, true, true, 20000},
-        {"zeros raw", &zeros, false, false, 1000000},
-        {"diagonal compressed", &diag, true, true, 255},
-        {"one element stays raw", &one, true, false, 1},
+        {"zeros compressed", &zeros, true, true, 20000}, {"zeros raw", &zeros, false, false, 1000000},
+        {"diagonal compressed", &diag, true, true, 255}, {"one element stays raw", &one, true, false, 1},
         {"noise stays raw", &rnd, true, false, 4096},
     };
     for (const Case& c : cases)
@@ -209,7 +213,9 @@ TEST_F(MatrixTest, RoundTripsRawAndCompressed)
         EXPECT_EQ(file.size(), kPayload + get32(file, kPayloadSize));
         EXPECT_LE(get32(file, kPayloadSize), c.maxPayload);
         if (!c.storedCompressed)
+        {
             EXPECT_EQ(get32(file, kPayloadSize), rawSize);
+        }
 
         Matrix<unsigned char> back = marked<unsigned char>();
         testing::internal::CaptureStdout();
@@ -313,6 +319,19 @@ TEST_F(MatrixTest, RefusesBadHeadersUntouched)
         expectMarked(m);
         EXPECT_LT(g_largestAllocation.load(), size_t(1) << 20);
     }
+
+    // A compressed payload big enough to expand beyond 32 bits is still refused
+    // (a sparse file of 50 MB of zeros).
+    std::string big = lzf.substr(0, kPayload);
+    put32(big, kPayloadSize, 50000000);
+    put32(big, kWidth, 0x10000000);
+    writeFile("bad.bin", big);
+    ASSERT_EQ(truncate("bad.bin", kPayload + 50000000), 0);
+    Matrix<unsigned char> bm = marked<unsigned char>();
+    g_largestAllocation = 0;
+    EXPECT_FALSE(bm.readFromFile("bad.bin"));
+    expectMarked(bm);
+    EXPECT_LT(g_largestAllocation.load(), size_t(1) << 20);
 
     // Doubles: 8 x 0xFFFFFFFF^2 does not even fit 64 bits.
     std::string huge = dbl;

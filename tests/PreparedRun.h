@@ -80,6 +80,18 @@ struct PreparedRun
     Agent* addIdentityAgent() { return addAgent(state.dataHolder.varMapping.ids); }
 };
 
+// True when text matches pattern, where each 'N' stands for one decimal digit.
+inline bool matchesDigits(const std::string& text, const std::string& pattern)
+{
+    if (text.size() != pattern.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (pattern[i] == 'N' ? (text[i] < '0' || text[i] > '9') : text[i] != pattern[i])
+            return false;
+    return true;
+}
+const char* const kTimestampPattern = "NNNN-NN-NN_NN-NN-NN";
+
 // Both directions of every listed pair.
 inline std::vector<std::pair<std::string, std::string>> undirected(
     const std::vector<std::pair<std::string, std::string>>& edges)

@@ -226,3 +226,22 @@ TEST(ProteinHolder, CleanupReleasesMatricesAndBlastLists)
     EXPECT_EQ(ph.groupNames[0], "x");
     EXPECT_EQ(ph.groupNames[1], "y");
 }
+
+TEST(ProteinHolder, NodeIdsCanBeAssignedAgain)
+{
+    UserSettings s;
+    ProteinHolder ph(s);
+    for (const char* n : {"b", "a"})
+        ph.Get(0, n, true);
+    ph.Get(1, "b", true);
+    testing::internal::CaptureStdout();
+    ph._SetupNodeIDs();
+    s.matchSameNames = 0;
+    ph._SetupNodeIDs();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Prematched nodes with name: b\nTotal nodes prematched: 1\nTotal nodes prematched: 0\n");
+    EXPECT_EQ(idOrder(ph, 0), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(idOrder(ph, 1), (std::vector<std::string>{"b"}));
+    EXPECT_FALSE(ph.Get(0, "b", false)->prematched);
+    EXPECT_FALSE(ph.Get(1, "b", false)->prematched);
+}

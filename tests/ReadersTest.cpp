@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -559,4 +561,40 @@ TEST_F(Readers, BlastLongRowsCrossTheReadBuffer)
     for (size_t i = 0; i < ph.blastMatrix.data.size(); ++i)
         wrong += ph.blastMatrix.data[i] != double(i) + 0.25;
     EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(Readers, BlastScoresAreCorrectlyRounded)
+{
+    // Decimals of every length around the 15-digit boundary, with and without
+    // exponent: each score must equal what strtod makes of its text, bit for bit.
+    std::vector<std::string> texts = {"-0", "0.1", "0.3", "123456789012345", "1234567890123456", "9.99999999999999",
+                                      "0.000000000000001", "0.1000000000000001", "4503599627370497.5", "2.5e-5",
+                                      "-17.125", "99999999999999.9", "1e22", "3.14159265358979323846"};
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 400; ++i)
+    {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;  // xorshift: varied digit strings
+        std::string digits = std::to_string(x).substr(0, 1 + x % 18);
+        size_t point = (x >> 8) % (digits.size() + 1);
+        texts.push_back((x & 1 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point));
+    }
+    std::string row;
+    for (const std::string& t : texts)
+        row += t + " ";
+    writeFile("b.txt", "1 " + std::to_string(texts.size()) + "\n1 A\n" + [&] {
+        std::string list;
+        for (size_t c = 0; c < texts.size(); ++c)
+            list += "2 c" + std::to_string(c) + "\n";
+        return list;
+    }() + row + "\n");
+    ProteinHolder ph(settings);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(ph.ReadBLASTMatrix("b.txt", false));
+    testing::internal::GetCapturedStdout();
+    for (size_t c = 0; c < texts.size(); ++c)
+    {
+        double expected = strtod(texts[c].c_str(), nullptr);
+        EXPECT_EQ(memcmp(&ph.blastMatrix.data[c], &expected, sizeof(double)), 0)
+            << texts[c] << " read as " << ph.blastMatrix.data[c];
+    }
 }

@@ -1,6 +1,7 @@
 #include "ResultPrinter.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -253,4 +254,39 @@ TEST_F(ResultPrinterTest, WithoutAgentOnlyTheHeaderIsWritten)
     EXPECT_EQ(r.header[0], "## Group 1:                ");
     EXPECT_EQ(r.header[1], "## Group 2:                B");
     EXPECT_EQ(r.header[6], "## Aligned proteins:       0");
+}
+
+// Lines are ordered by pair score; equal scores keep position order, and a
+// score that is not a number (cached here by hand) goes last instead of
+// breaking the sort. A path of 24 nodes, aligned by identity, gives enough
+// lines for the sort's large-input path.
+TEST_F(ResultPrinterTest, RowsSortByScoreWithTiesByPositionAndNaNLast)
+{
+    std::vector<std::pair<std::string, std::string>> path;
+    auto name = [](int i) { return std::string(1, char('a' + i)); };
+    for (int i = 0; i + 1 < 24; ++i)
+        path.push_back({name(i), name(i + 1)});
+    PreparedRun run;
+    PreparedRun::writeNtw("p.ntw", undirected(path), undirected(path));
+    run.exec({"GRPN A B", "NTW p.ntw", "V matchSameNames 0", "PREPARE"});
+    Agent* agent = run.addIdentityAgent();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::string> expected[3];  // finite in score order, then NaN
+    for (uint32_t p = 0; p < 24; ++p)
+    {
+        agent->_pairScores[p] = p % 3 == 0 ? nan : p % 3 == 1 ? 2.0 : 1.0;
+        agent->_pairDirty[p] = 0;
+        expected[p % 3 == 0 ? 2 : p % 3 == 1 ? 1 : 0].push_back(name(int(p)));
+    }
+    agent->_dirtyPairSum = true;
+
+    const Report r = report(run.state);
+    std::vector<std::string> order;
+    for (const auto& row : r.rows)
+        order.push_back(row[0]);
+    std::vector<std::string> want;
+    for (const auto& group : expected)
+        want.insert(want.end(), group.begin(), group.end());
+    EXPECT_EQ(order, want);
+    EXPECT_EQ(r.rows.back()[2], fmt(nan));
 }

@@ -33,7 +33,10 @@ double cell(const TestNetworks& t, const Matrix<double>& m, const std::string& n
     return t.data.varGroup() == 0 ? m.at(id0, id1) : m.at(id1, id0);
 }
 
-std::string seqsimName(const DataHolder& d) { return "seqsim-" + std::to_string(d._NodeNamesChecksum()) + ".bin"; }
+std::string seqsimName(const DataHolder& d)
+{
+    return "seqsim-" + std::to_string(d._NodeNamesChecksum()) + ".bin";
+}
 
 std::string setup(TestNetworks& t, bool& ok)
 {
@@ -41,7 +44,7 @@ std::string setup(TestNetworks& t, bool& ok)
     ok = t.data._SetupSEQSIMMatrix();
     return testing::internal::GetCapturedStdout();
 }
-}  // namespace
+} // namespace
 
 // The file names its group first whatever the roles; the table is always reference x variable.
 TEST_F(SeqSimTest, PairLandsInTheRoleOrientedCell)
@@ -56,7 +59,8 @@ TEST_F(SeqSimTest, PairLandsInTheRoleOrientedCell)
             t.settings.pairNullValue = 0.3;
             t.settings.noWorkfiles = 1;
             buildNetworks(t);
-            writeFile("seq.txt", seqSimGroup == 0 ? "a x 0.8\n" : "x a 0.8\n");
+            // b has id 2, z id 3: a transposed cell shows.
+            writeFile("seq.txt", seqSimGroup == 0 ? "b z 0.8\n" : "z b 0.8\n");
             ASSERT_TRUE(t.prepare()) << t.out;
             bool ok = false;
             const std::string out = setup(t, ok);
@@ -75,8 +79,8 @@ TEST_F(SeqSimTest, PairLandsInTheRoleOrientedCell)
             for (uint64_t r = 0; r < m.height; ++r)
                 for (uint64_t c = 0; c < m.width; ++c)
                 {
-                    const bool named = (varGroup == 0 ? (c == t.node(0, "a")->id && r == t.node(1, "x")->id)
-                                                      : (r == t.node(0, "a")->id && c == t.node(1, "x")->id));
+                    const bool named = (varGroup == 0 ? (c == t.node(0, "b")->id && r == t.node(1, "z")->id)
+                                                      : (r == t.node(0, "b")->id && c == t.node(1, "z")->id));
                     EXPECT_EQ(m(r, c), named ? 1 - 0.8 : 0.3) << r << "," << c;
                 }
         }
@@ -89,7 +93,7 @@ TEST_F(SeqSimTest, LineValues)
         const char* what;
         const char* text;
         double pairNull;
-        double expected;  // for the pair (a, x)
+        double expected; // for the pair (a, x)
         bool excessWarning;
     } cases[] = {
         {"above 1 clamps", "a x 1.7\n", 1.0, 0, false},
@@ -139,11 +143,11 @@ TEST_F(SeqSimTest, UnknownNamesAreAllReportedAndFail)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(t.data._ReadSEQSIMMatrixText("seq.txt", 0, m));
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char* line : {"ReadSEQSIMMatrix ERROR: Unknown second protein on line 2: 'qq'\n",
-                             "ReadSEQSIMMatrix ERROR: Unknown first protein on line 4: 'zz'\n",
-                             "ReadSEQSIMMatrix ERROR: Unknown first protein on line 5: 'x'\n",
-                             "ReadSEQSIMMatrix ERROR: Unknown second protein on line 5: 'a'\n",
-                             "ReadSEQSIMMatrix: There were errors.\n"})
+    for (const char* line :
+         {"ReadSEQSIMMatrix ERROR: Unknown second protein on line 2: 'qq'\n",
+          "ReadSEQSIMMatrix ERROR: Unknown first protein on line 4: 'zz'\n",
+          "ReadSEQSIMMatrix ERROR: Unknown first protein on line 5: 'x'\n",
+          "ReadSEQSIMMatrix ERROR: Unknown second protein on line 5: 'a'\n", "ReadSEQSIMMatrix: There were errors.\n"})
         EXPECT_TRUE(contains(out, line)) << line << out;
     EXPECT_FALSE(contains(out, "Done!"));
     EXPECT_DOUBLE_EQ(cell(t, m, "b", "y"), 0.7);
@@ -161,10 +165,9 @@ TEST_F(SeqSimTest, MissingFileFailsThePipeline)
     buildNetworks(t, "missing.txt");
     ASSERT_TRUE(t.prepare()) << t.out;
     EXPECT_FALSE(t.precalc());
-    EXPECT_EQ(t.out,
-              "DataHolder: Loading sequence similarity matrix (missing.txt)\n"
-              "DataHolder: Loading sequence similarity from text file (may take a while...)\n"
-              "ReadSEQSIMMatrix ERROR: File not found: missing.txt\n");
+    EXPECT_EQ(t.out, "DataHolder: Loading sequence similarity matrix (missing.txt)\n"
+                     "DataHolder: Loading sequence similarity from text file (may take a while...)\n"
+                     "ReadSEQSIMMatrix ERROR: File not found: missing.txt\n");
     EXPECT_FALSE(t.data.precalcDone);
 }
 
@@ -187,8 +190,8 @@ TEST_F(SeqSimTest, CacheFile)
     enum Existing
     {
         NONE,
-        MARKER,     // right size, every cell 0.125
-        WRONG_SIZE  // one row short
+        MARKER,    // right size, every cell 0.125
+        WRONG_SIZE // one row short
     };
     struct Case
     {
@@ -196,7 +199,7 @@ TEST_F(SeqSimTest, CacheFile)
         Existing existing;
         uint32_t noWorkfiles;
         bool textRead;
-        bool fileAfter;  // a file of the right size exists afterwards
+        bool fileAfter; // a file of the right size exists afterwards
     } cases[] = {
         {"no file: text read, cache written", NONE, 0, true, true},
         {"no file, no work files: not written", NONE, 1, true, false},
@@ -242,7 +245,9 @@ TEST_F(SeqSimTest, CacheFile)
         const bool readable = after.readFromFile(file);
         EXPECT_EQ(readable && after.width == t.nVar() + 1 && after.height == t.nRef() + 1, c.fileAfter);
         if (c.textRead && c.fileAfter)
+        {
             EXPECT_EQ(after.at(x, a), 0.25);
+        }
     }
 }
 

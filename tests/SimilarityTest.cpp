@@ -22,7 +22,8 @@ class SimilarityTest : public TempDirTest
 const double NORM = 30.24731991;
 
 // Every cell of a pair table, border included, for a table sized like the networks.
-void expectTable(const TestNetworks& t, const LookupMatrix<double>& m, double (*cell)(const ProteinNode*, const ProteinNode*))
+void expectTable(const TestNetworks& t, const LookupMatrix<double>& m,
+                 double (*cell)(const ProteinNode*, const ProteinNode*))
 {
     ASSERT_EQ(m.width, t.nVar() + 1);
     ASSERT_EQ(m.height, t.nRef() + 1);
@@ -76,7 +77,7 @@ std::string grsigsName(const DataHolder& d)
 {
     return "grsigs-" + std::to_string(d._NodeNamesChecksum()) + ".bin";
 }
-}  // namespace
+} // namespace
 
 // Group 0: iso (in 0, out 0), t (in 1, out 0), two chain middles (in 1, out 1),
 // hub2 (in 2, out 1), fan (in 0, out 3).
@@ -126,7 +127,10 @@ TEST_F(SimilarityTest, GraphletDistance)
         {"identical counts", {{0, 5}, {40, 9}, {72, 1}}, {{0, 5}, {40, 9}, {72, 1}}, 0, 0},
         {"orbit 0, 0 against 1", {}, {{0, 1}}, ln2 / ln3 / NORM, 1e-16},
         {"orbit 72, 0 against 1", {}, {{72, 1}}, ln2 * 0.00321488230375711 / ln3 / NORM, 1e-18},
-        {"orbit 3, 2 against 7", {{3, 2}}, {{3, 7}}, (std::log(8.0) - ln3) * 0.676889065114007 / std::log(9.0) / NORM,
+        {"orbit 3, 2 against 7",
+         {{3, 2}},
+         {{3, 7}},
+         (std::log(8.0) - ln3) * 0.676889065114007 / std::log(9.0) / NORM,
          1e-16},
         // Every weight at once: the stored weights sum to 30.247319907966364.
         {"every orbit, 0 against 1", {}, allOnes, ln2 / ln3 * 30.247319907966364 / NORM, 1e-14},
@@ -188,7 +192,7 @@ TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutPool)
     parallel.data.pool = &pool;
     for (TestNetworks* t : {&serial, &parallel})
     {
-        t->settings.noWorkfiles = 1;  // both must compute
+        t->settings.noWorkfiles = 1; // both must compute
         t->settings.varGroup = 1;
         t->settings.pairNullValue = 0.75;
         buildGraphletNetworks(*t, true);
@@ -223,8 +227,8 @@ TEST_F(SimilarityTest, GraphletCacheFile)
     enum Existing
     {
         NONE,
-        MARKER,     // right size, every cell 0.5: proves the file is read as it is
-        WRONG_SIZE  // one column short
+        MARKER,    // right size, every cell 0.5: proves the file is read as it is
+        WRONG_SIZE // one column short
     };
     struct Case
     {
@@ -232,7 +236,7 @@ TEST_F(SimilarityTest, GraphletCacheFile)
         Existing existing;
         uint32_t noWorkfiles;
         bool computed;
-        bool fileAfter;  // a file of the right size exists afterwards
+        bool fileAfter; // a file of the right size exists afterwards
     } cases[] = {
         {"no file: computed and dumped", NONE, 0, true, true},
         {"no file, no work files: computed, not written", NONE, 1, true, false},
@@ -278,9 +282,11 @@ TEST_F(SimilarityTest, GraphletCacheFile)
         const bool readable = after.readFromFile(file);
         EXPECT_EQ(readable && after.width == t.nVar() + 1 && after.height == t.nRef() + 1, c.fileAfter);
         if (c.computed && c.fileAfter)
+        {
             for (size_t r = 0; r < t.nRef(); ++r)
                 for (size_t v = 0; v < t.nVar(); ++v)
                     EXPECT_EQ(after.at(t.var(v)->id, t.ref(r)->id), t.data.graphletScores(t.ref(r)->id, t.var(v)->id));
+        }
     }
 }
 
@@ -340,10 +346,9 @@ TEST_F(SimilarityTest, BlastValuesByRole)
             EXPECT_EQ(m(0, c), -1.0);
 
         EXPECT_TRUE(contains(out, "DataHolder: Transferring BLAST lookup matrix...\n"));
-        for (const char* line :
-             {"BLAST: Score Sum: 5.500000  (used 4 entries, 66.667%)\n", "BLAST: Score Avg: 1.375000\n",
-              "BLAST: Score Lowest: 0.000000\n", "BLAST: Score Highest: 3.000000\n",
-              "BLAST: Invalid Entries: 2  (33.333%)\n"})
+        for (const char* line : {"BLAST: Score Sum: 5.500000  (used 4 entries, 66.667%)\n",
+                                 "BLAST: Score Avg: 1.375000\n", "BLAST: Score Lowest: 0.000000\n",
+                                 "BLAST: Score Highest: 3.000000\n", "BLAST: Invalid Entries: 2  (33.333%)\n"})
             EXPECT_TRUE(contains(out, line)) << line << out;
     }
 }

@@ -3,9 +3,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -84,10 +84,10 @@ std::vector<SavedAgent> saveSampleRun()
     if (lines.size() != 2 + 36 + 3 + 3 * agents.size())
         return agents;
     EXPECT_EQ(lines[0], "ITERATIONS 42");
-    std::smatch m;
-    EXPECT_TRUE(std::regex_match(lines[1], m, std::regex("RUNTIMESECS (\\d+)")));
-    EXPECT_LE(100, std::stoul(m[1]));
-    EXPECT_GE(102, std::stoul(m[1]));
+    EXPECT_EQ(lines[1].compare(0, 12, "RUNTIMESECS "), 0) << lines[1];
+    const unsigned long secs = std::stoul(lines[1].substr(12));
+    EXPECT_LE(100u, secs);
+    EXPECT_GE(102u, secs);
     for (size_t i = 2; i < 38; ++i)
         EXPECT_EQ(lines[i].compare(0, 2, "V "), 0) << lines[i];
     EXPECT_EQ(lines[38], "GRPN A B");
@@ -235,29 +235,31 @@ TEST_F(StateFileTest, SaveStateRefusals)
 TEST_F(StateFileTest, SaveDataWritesResultsThenState)
 {
     writeNetworks();
+    // {name} is the state file name: the given one, or a fresh time stamp + ".state".
     struct Case
     {
         const char* saveFile;
         bool noSave;
-        const char* output;  // regex of the whole output
-        const char* files;   // regex of the sorted file names, blank-joined
+        const char* output;
+        std::vector<std::string> files;  // sorted
     } cases[] = {
         {"run.state", false,
-         "Writing results to 'run\\.state\\.txt' \\.\\.\\.\n"
-         "ProgramState: Saving state to 'run\\.state' \\.\\.\\.\n",
-         "nets\\.ntw run\\.state run\\.state\\.txt"},
-        {"run.state", true, "Writing results to 'run\\.state\\.txt' \\.\\.\\.\n", "nets\\.ntw run\\.state\\.txt"},
+         "Writing results to '{name}.txt' ...\n"
+         "ProgramState: Saving state to '{name}' ...\n",
+         {"nets.ntw", "run.state", "run.state.txt"}},
+        {"run.state", true, "Writing results to '{name}.txt' ...\n", {"nets.ntw", "run.state.txt"}},
         {"", false,
-         "Writing results to '(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)\\.state\\.txt' \\.\\.\\.\n"
-         "ProgramState: Saving state to '\\1\\.state' \\.\\.\\.\n",
-         "\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.state \\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.state\\.txt "
-         "nets\\.ntw"},
+         "Writing results to '{name}.txt' ...\n"
+         "ProgramState: Saving state to '{name}' ...\n",
+         {"{name}", "{name}.txt", "nets.ntw"}},
         {"nodir/run.state", false,
-         "Failed to open 'nodir/run\\.state\\.txt' for writing!\n"
-         "ProgramState: Saving state to 'nodir/run\\.state' \\.\\.\\.\n"
-         "ProgramState: FAILED to open file for writing: nodir/run\\.state\n",
-         "nets\\.ntw"},
+         "Failed to open '{name}.txt' for writing!\n"
+         "ProgramState: Saving state to '{name}' ...\n"
+         "ProgramState: FAILED to open file for writing: {name}\n",
+         {"nets.ntw"}},
     };
+    const mode_t mask = umask(0);
+    umask(mask);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.saveFile);
@@ -272,14 +274,21 @@ TEST_F(StateFileTest, SaveDataWritesResultsThenState)
         testing::internal::CaptureStdout();
         run.state.SaveData();
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(std::regex_match(out, std::regex(c.output))) << out;
-        std::string files;
-        for (const std::string& f : filesInCwd())
-            files += (files.empty() ? "" : " ") + f;
-        EXPECT_TRUE(std::regex_match(files, std::regex(c.files))) << files;
+
+        std::string name = c.saveFile;
+        if (name.empty())
+        {
+            const std::vector<std::string> files = filesInCwd();
+            ASSERT_FALSE(files.empty());
+            name = files[0];
+            EXPECT_TRUE(matchesDigits(name, kTimestampPattern + std::string(".state"))) << name;
+        }
+        EXPECT_EQ(out, replaceAll(c.output, "{name}", name));
+        std::vector<std::string> expectedFiles;
+        for (const std::string& f : c.files)
+            expectedFiles.push_back(replaceAll(f, "{name}", name));
+        EXPECT_EQ(filesInCwd(), expectedFiles);
         // New files get the usual permissions, not those of a private temporary file.
-        const mode_t mask = umask(0);
-        umask(mask);
         for (const std::string& f : filesInCwd())
         {
             struct stat st;
@@ -336,4 +345,21 @@ TEST_F(StateFileTest, FailedWriteKeepsThePreviousFiles)
     EXPECT_GT(readFile("run.state.txt").size(), small.rlim_cur);
     EXPECT_EQ(readFile("run.state.txt").rfind("## Group 1:                A\n", 0), 0u);
     EXPECT_EQ(filesInCwd(), (std::vector<std::string>{"nets.ntw", "run.state", "run.state.txt"}));
+}
+
+// A state file reached through a symbolic link is replaced where it lives;
+// the link stays.
+TEST_F(StateFileTest, SaveThroughSymlinkReplacesTheTarget)
+{
+    ProgramState state(nullptr);
+    writeFile("real.state", "old\n");
+    ASSERT_EQ(symlink("real.state", "link.state"), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(state.SaveState("link.state"));
+    testing::internal::GetCapturedStdout();
+    struct stat st;
+    ASSERT_EQ(lstat("link.state", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(splitLines(readFile("real.state"))[0], "ITERATIONS 0");
+    EXPECT_EQ(filesInCwd(), (std::vector<std::string>{"link.state", "real.state"}));
 }

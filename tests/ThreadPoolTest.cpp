@@ -16,11 +16,30 @@
 
 namespace {
 
-void startCapture()
+// Captures stdout for its lifetime; ends the capture even when an ASSERT
+// leaves the test early, so the next test can capture again.
+class StdoutCapture
 {
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-}
+public:
+    StdoutCapture()
+    {
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+    }
+    ~StdoutCapture()
+    {
+        if (!_taken)
+            testing::internal::GetCapturedStdout();
+    }
+    std::string take()
+    {
+        _taken = true;
+        return testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool _taken = false;
+};
 
 std::string fmt(const char* f, unsigned v)
 {
@@ -97,7 +116,7 @@ TEST(ThreadPool, ResolveWorkerCount)
 
 TEST(ThreadPool, StartAndJoinMessagesInOrder)
 {
-    startCapture();
+    StdoutCapture cap;
     {
         ThreadPool pool;
         pool.start(3);
@@ -105,7 +124,7 @@ TEST(ThreadPool, StartAndJoinMessagesInOrder)
         pool.quit(true);
         EXPECT_EQ(pool.numWorkers(), 0u);
     }
-    std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines = splitLines(cap.take());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "ThreadPool start: 3 workers");
     EXPECT_EQ(lineIndex(lines, "ThreadPool: Detected 3 CPU cores"), -1);
@@ -140,13 +159,13 @@ TEST(ThreadPool, StartZeroUsesOnlineProcessors)
 {
     unsigned cores = std::thread::hardware_concurrency();
     ASSERT_GT(cores, 0u);
-    startCapture();
+    StdoutCapture cap;
     {
         ThreadPool pool;
         pool.start(0);
         EXPECT_EQ(pool.numWorkers(), cores);
     }
-    std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines = splitLines(cap.take());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], fmt("ThreadPool: Detected %u CPU cores", cores));
     EXPECT_EQ(lines[1], fmt("ThreadPool start: %u workers", cores));
@@ -159,13 +178,13 @@ TEST(ThreadPool, QuitRightAfterStartJoinsEveryThread)
     for (int round = 0; round < 10; ++round)
     {
         SCOPED_TRACE(round);
-        startCapture();
+        StdoutCapture cap;
         {
             ThreadPool pool;
             pool.start(6);
             pool.quit(true);
         }
-        std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStdout());
+        std::vector<std::string> lines = splitLines(cap.take());
         for (unsigned id = 0; id < 6; ++id)
         {
             EXPECT_EQ(lineCount(lines, fmt("Worker thread #%u started.", id)), 1) << id;
@@ -178,7 +197,7 @@ TEST(ThreadPool, BatchRunsEachJobOnceWithItsWorkersGenerator)
 {
     const unsigned kWorkers = 4;
     const size_t kJobs = 600;
-    startCapture();
+    StdoutCapture cap;
     ThreadPool pool;
     pool.start(kWorkers);
     int context = 0;
@@ -198,7 +217,7 @@ TEST(ThreadPool, BatchRunsEachJobOnceWithItsWorkersGenerator)
         pool.assertIdle();
         pool._sync.lock();
         for (Record& r : recs)
-            ASSERT_TRUE(pool.addJobUnsafe(recordJob, &r, &context, nullptr));
+            EXPECT_TRUE(pool.addJobUnsafe(recordJob, &r, &context, nullptr));
         pool._sync.unlock();
         pool.waitUntilEmpty();
         EXPECT_TRUE(pool.isIdle());
@@ -233,7 +252,34 @@ TEST(ThreadPool, BatchRunsEachJobOnceWithItsWorkersGenerator)
     }
     EXPECT_EQ(firstWords.size(), size_t(kWorkers));
     pool.quit(true);
-    testing::internal::GetCapturedStdout();
+    cap.take();
+}
+
+namespace {
+void appendIndexJob(MTRand&, void* item, void* context, void*)
+{
+    static_cast<std::vector<int>*>(context)->push_back(int(reinterpret_cast<intptr_t>(item)));
+}
+}  // namespace
+
+TEST(ThreadPool, JobsStartInQueueOrder)
+{
+    // One worker, so start order is run order and the vector needs no lock.
+    StdoutCapture cap;
+    ThreadPool pool;
+    pool.start(1);
+    std::vector<int> order, want;
+    pool._sync.lock();
+    for (intptr_t i = 0; i < 50; ++i)
+    {
+        pool.addJobUnsafe(appendIndexJob, reinterpret_cast<void*>(i), &order, nullptr);
+        want.push_back(int(i));
+    }
+    pool._sync.unlock();
+    pool.waitUntilEmpty();
+    EXPECT_EQ(order, want);
+    pool.quit(true);
+    cap.take();
 }
 
 TEST(ThreadPool, BatchWaitsForSubmitterToUnlock)
@@ -242,16 +288,19 @@ TEST(ThreadPool, BatchWaitsForSubmitterToUnlock)
         {"addJobUnsafe", false},
         {"addJob under the held lock", true},
     };
-    startCapture();
+    StdoutCapture cap;
     ThreadPool pool;
     pool.start(3);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         std::atomic<int> ran(0);
+        // Let the workers fall asleep on the condition, so that only a wake-up
+        // (not merely the unlock) can bring them to the batch.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         pool._sync.lock();
         for (int i = 0; i < 8; ++i)
-            ASSERT_TRUE(c.viaAddJob ? pool.addJob(countJob, &ran, nullptr, nullptr)
+            EXPECT_TRUE(c.viaAddJob ? pool.addJob(countJob, &ran, nullptr, nullptr)
                                     : pool.addJobUnsafe(countJob, &ran, nullptr, nullptr));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(ran.load(), 0);
@@ -262,12 +311,12 @@ TEST(ThreadPool, BatchWaitsForSubmitterToUnlock)
         EXPECT_TRUE(pool.isIdle());
     }
     pool.quit(true);
-    testing::internal::GetCapturedStdout();
+    cap.take();
 }
 
 TEST(ThreadPool, WaitOnIdlePoolReturns)
 {
-    startCapture();
+    StdoutCapture cap;
     ThreadPool unstarted;
     EXPECT_TRUE(unstarted.isIdle());
     unstarted.waitUntilEmpty();
@@ -283,7 +332,7 @@ TEST(ThreadPool, WaitOnIdlePoolReturns)
     pool.waitUntilEmpty();
     EXPECT_EQ(ran.load(), 1);
     pool.quit(true);
-    testing::internal::GetCapturedStdout();
+    cap.take();
 }
 
 TEST(ThreadPool, RejectedJobsAreReportedAndNotRun)
@@ -298,26 +347,22 @@ TEST(ThreadPool, RejectedJobsAreReportedAndNotRun)
     {
         SCOPED_TRACE(c.name);
         std::atomic<int> ran(0);
-        startCapture();
-        ThreadPool pool;
-        pool.start(2);
+        ThreadPool pool;  // no threads that could print while the call is captured
         if (c.quitFirst)
+        {
+            StdoutCapture cap;
+            pool.start(2);
             pool.quit(true);
-        std::string before = testing::internal::GetCapturedStdout();
-
+        }
         JobFunc f = c.nullFunc ? nullptr : countJob;
-        startCapture();
+        StdoutCapture cap;
         pool._sync.lock();
         bool ok = c.unsafe ? pool.addJobUnsafe(f, &ran, nullptr, nullptr) : pool.addJob(f, &ran, nullptr, nullptr);
         pool._sync.unlock();
-        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(cap.take(), ignoredLine(f));
         EXPECT_FALSE(ok);
-        EXPECT_EQ(out, ignoredLine(f));
+        EXPECT_TRUE(pool.isIdle());  // nothing was queued
         pool.waitUntilEmpty();
-        EXPECT_TRUE(pool.isIdle());
-        startCapture();
-        pool.quit(true);
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(ran.load(), 0);
     }
 }
@@ -335,7 +380,7 @@ void slowCountJob(MTRand& rng, void* item, void*, void*)
 TEST(ThreadPool, QuitRunsQueuedJobsFirstAndSecondQuitDoesNothing)
 {
     std::atomic<int> ran(0);
-    startCapture();
+    StdoutCapture cap;
     ThreadPool pool;
     pool.start(2);
     pool._sync.lock();
@@ -344,22 +389,22 @@ TEST(ThreadPool, QuitRunsQueuedJobsFirstAndSecondQuitDoesNothing)
     pool._sync.unlock();
     pool.quit(true);
     EXPECT_EQ(ran.load(), 40);
-    std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines = splitLines(cap.take());
     EXPECT_LT(lineIndex(lines, "ThreadPool: Join thread #0"), lineIndex(lines, "ThreadPool: Join thread #1"));
     EXPECT_EQ(lineCount(lines, "Worker thread #0 exiting."), 1);
     EXPECT_EQ(lineCount(lines, "Worker thread #1 exiting."), 1);
 
-    startCapture();
+    StdoutCapture again;
     pool.quit(true);
     pool.quit(false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(again.take(), "");
     EXPECT_EQ(pool.numWorkers(), 0u);
 }
 
 TEST(ThreadPool, QuitWithoutJoinLeavesNoThreadBehind)
 {
     std::atomic<int> ran(0);
-    startCapture();
+    StdoutCapture cap;
     {
         ThreadPool pool;
         pool.start(3);
@@ -371,7 +416,7 @@ TEST(ThreadPool, QuitWithoutJoinLeavesNoThreadBehind)
         EXPECT_EQ(pool.numWorkers(), 0u);
     }
     // The destructor waited for the forgotten workers.
-    std::vector<std::string> lines = splitLines(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines = splitLines(cap.take());
     EXPECT_EQ(ran.load(), 12);
     for (unsigned id = 0; id < 3; ++id)
         EXPECT_EQ(lineCount(lines, fmt("Worker thread #%u exiting.", id)), 1) << id;

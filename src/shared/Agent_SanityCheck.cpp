@@ -39,7 +39,7 @@ bool debuggerAttached()
     fclose(f);
     return traced;
 }
-}  // namespace
+} // namespace
 
 void TriggerBreakpoint()
 {
@@ -47,11 +47,11 @@ void TriggerBreakpoint()
         raise(SIGTRAP);
 }
 
-#define SANITY_FAIL(text, line) \
-    do                          \
-    {                           \
-        report(text, line);     \
-        return false;           \
+#define SANITY_FAIL(text, line)                                                                                        \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        report(text, line);                                                                                            \
+        return false;                                                                                                  \
     } while (0)
 
 bool Agent::sanityCheck() const

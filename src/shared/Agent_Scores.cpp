@@ -16,11 +16,26 @@ inline double weightedGED(const GEDInfo& info, const double* cost)
     return g;
 }
 
+// The same sum for a record from the undirected path, where only counters 3,
+// 12, 15, 16 and 17 can be non-zero. Leaving out the zero terms (finite costs)
+// gives the same value in the same order with a third of the dependent adds.
+inline double weightedGEDUndirected(const GEDInfo& info, const double* cost)
+{
+    double g = 0;
+    g += double(info.counts[3]) * cost[3];
+    g += double(info.counts[12]) * cost[12];
+    g += double(info.counts[15]) * cost[15];
+    g += double(info.counts[16]) * cost[16];
+    g += double(info.counts[17]) * cost[17];
+    return g;
+}
+
 // Mean of one score table over the positions of an alignment.
 double tableMean(const LookupMatrix<double>& table, const NodeMapping& ref, const NodeMapping& var)
 {
     const size_t n = var.size();
-    if (!n)
+    // An absent table (no sequence data) has nothing to add.
+    if (!n || !table.data)
         return 0;
     const uint32_t* r = ref.ids.data();
     const uint32_t* v = var.ids.data();
@@ -29,7 +44,7 @@ double tableMean(const LookupMatrix<double>& table, const NodeMapping& ref, cons
         sum += table(r[p], v[p]);
     return sum / double(n);
 }
-}  // namespace
+} // namespace
 
 void Agent::getPairGED(uint32_t position, GEDInfo& info) const
 {
@@ -75,7 +90,9 @@ double Agent::getPairScore(uint32_t p)
         {
             GEDInfo info;
             getPairGED(p, info);
-            c += weightedGED(info, _holder.gedCost) / double(d) * _settings.pairWeightGED;
+            const double g =
+                _holder.directed ? weightedGED(info, _holder.gedCost) : weightedGEDUndirected(info, _holder.gedCost);
+            c += g / double(d) * _settings.pairWeightGED;
         }
     }
     const double w = _settings.pairWeightSum;

@@ -12,13 +12,31 @@ DataHolder::DataHolder(const UserSettings& s) : settings(s) {}
 
 DataHolder::~DataHolder() {}
 
-uint32_t DataHolder::varGroup() const { return settings.varGroup ? 1 : 0; }
-uint32_t DataHolder::refGroup() const { return 1 - varGroup(); }
-uint32_t DataHolder::nVar() const { return maxNodeId[varGroup()]; }
-uint32_t DataHolder::nRef() const { return maxNodeId[refGroup()]; }
+uint32_t DataHolder::varGroup() const
+{
+    return settings.varGroup ? 1 : 0;
+}
+uint32_t DataHolder::refGroup() const
+{
+    return 1 - varGroup();
+}
+uint32_t DataHolder::nVar() const
+{
+    return maxNodeId[varGroup()];
+}
+uint32_t DataHolder::nRef() const
+{
+    return maxNodeId[refGroup()];
+}
 
-const std::vector<ProteinNode*>& DataHolder::_VarNodes() const { return proteins->nodesById[varGroup()]; }
-const std::vector<ProteinNode*>& DataHolder::_RefNodes() const { return proteins->nodesById[refGroup()]; }
+const std::vector<ProteinNode*>& DataHolder::_VarNodes() const
+{
+    return proteins->nodesById[varGroup()];
+}
+const std::vector<ProteinNode*>& DataHolder::_RefNodes() const
+{
+    return proteins->nodesById[refGroup()];
+}
 
 bool DataHolder::Precalc()
 {
@@ -196,8 +214,7 @@ void DataHolder::_CalcMisc()
         }
     }
     if (!foundUnmatched)
-        firstNotPrematched =
-            (uint32_t)std::min(proteins->nodesById[V].size(), proteins->nodesById[R].size());
+        firstNotPrematched = (uint32_t)std::min(proteins->nodesById[V].size(), proteins->nodesById[R].size());
 
     const bool ok0 = _CheckPrematch(0);
     const bool ok1 = _CheckPrematch(1);

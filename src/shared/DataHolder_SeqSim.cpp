@@ -70,7 +70,7 @@ bool DataHolder::_ReadSEQSIMMatrixText(const std::string& path, uint32_t group, 
         std::istringstream ss(line);
         std::string nameA, nameB, excess;
         double s = nullValue;
-        ss >> nameA >> nameB >> s;  // a non-numeric third entry reads as 0
+        ss >> nameA >> nameB >> s; // a non-numeric third entry reads as 0
         if (ss >> excess)
             printf("ReadSEQSIMMatrix WARNING: Excess data on line %u (expected 3 entries per line)\n", lineNo);
         if (s < 0)

@@ -20,36 +20,99 @@ namespace
 // w_i = 1 - ln(o_i) / ln(73), o_i the number of orbits orbit i depends on.
 // These stored values are used, not the rule.
 const double ORBIT_WEIGHTS[GRAPHLET_ORBITS] = {
-    1.0, 0.838444532557004, 0.838444532557004, 0.676889065114007,
-    0.743940642316373, 0.676889065114007, 0.743940642316373, 0.743940642316373,
-    0.582385174873377, 0.624879821261446, 0.515333597671011, 0.546456463288587,
-    0.44110990776397, 0.42082970743038, 0.368820463577819, 0.676889065114007,
-    0.582385174873377, 0.624879821261446, 0.676889065114007, 0.624879821261446,
-    0.582385174873377, 0.582385174873377, 0.676889065114007, 0.676889065114007,
-    0.487881284632746, 0.44110990776397, 0.384900995845591, 0.582385174873377,
-    0.46332435381845, 0.42082970743038, 0.46332435381845, 0.515333597671011,
-    0.42082970743038, 0.46332435381845, 0.487881284632746, 0.546456463288587,
-    0.487881284632746, 0.42082970743038, 0.46332435381845, 0.402173731591086,
-    0.269193833681854, 0.29039710560496, 0.29039710560496, 0.29039710560496,
-    0.402173731591086, 0.42082970743038, 0.313724084901656, 0.301768886375453,
-    0.259274239987384, 0.384900995845591, 0.402173731591086, 0.29039710560496,
-    0.339648030025923, 0.259274239987384, 0.231821926949119, 0.223345528402594,
-    0.353778130228015, 0.158384326393324, 0.223345528402594, 0.158384326393324,
-    0.123357261084647, 0.192222662785018, 0.249759642522892, 0.164770349746754,
-    0.19962249927108, 0.128841638161964, 0.065989729025416, 0.0617900609595979,
-    0.065989729025416, 0.158384326393324, 0.038067031828084, 0.0131344759982275,
+    1.0,
+    0.838444532557004,
+    0.838444532557004,
+    0.676889065114007,
+    0.743940642316373,
+    0.676889065114007,
+    0.743940642316373,
+    0.743940642316373,
+    0.582385174873377,
+    0.624879821261446,
+    0.515333597671011,
+    0.546456463288587,
+    0.44110990776397,
+    0.42082970743038,
+    0.368820463577819,
+    0.676889065114007,
+    0.582385174873377,
+    0.624879821261446,
+    0.676889065114007,
+    0.624879821261446,
+    0.582385174873377,
+    0.582385174873377,
+    0.676889065114007,
+    0.676889065114007,
+    0.487881284632746,
+    0.44110990776397,
+    0.384900995845591,
+    0.582385174873377,
+    0.46332435381845,
+    0.42082970743038,
+    0.46332435381845,
+    0.515333597671011,
+    0.42082970743038,
+    0.46332435381845,
+    0.487881284632746,
+    0.546456463288587,
+    0.487881284632746,
+    0.42082970743038,
+    0.46332435381845,
+    0.402173731591086,
+    0.269193833681854,
+    0.29039710560496,
+    0.29039710560496,
+    0.29039710560496,
+    0.402173731591086,
+    0.42082970743038,
+    0.313724084901656,
+    0.301768886375453,
+    0.259274239987384,
+    0.384900995845591,
+    0.402173731591086,
+    0.29039710560496,
+    0.339648030025923,
+    0.259274239987384,
+    0.231821926949119,
+    0.223345528402594,
+    0.353778130228015,
+    0.158384326393324,
+    0.223345528402594,
+    0.158384326393324,
+    0.123357261084647,
+    0.192222662785018,
+    0.249759642522892,
+    0.164770349746754,
+    0.19962249927108,
+    0.128841638161964,
+    0.065989729025416,
+    0.0617900609595979,
+    0.065989729025416,
+    0.158384326393324,
+    0.038067031828084,
+    0.0131344759982275,
     0.00321488230375711,
 };
 const double ORBIT_WEIGHT_NORM = 30.24731991;
 
 // ln(count + 2); computed in double so that a huge count cannot wrap.
-inline double lnPlus2(uint64_t count) { return std::log(double(count) + 2.0); }
+inline double lnPlus2(uint64_t count)
+{
+    return std::log(double(count) + 2.0);
+}
 
 // One term of either distance. lnMax is ln(max(count a, count b) + 2); the table
 // builders pass the precomputed logarithm of the larger count, which is the same
 // value, so table cells equal the direct function bit for bit.
-inline double distTerm(double la, double lb, double lnMax) { return std::fabs(la - lb) / lnMax; }
-inline double grletTerm(double la, double lb, double w, double lnMax) { return std::fabs(la - lb) * w / lnMax; }
+inline double distTerm(double la, double lb, double lnMax)
+{
+    return std::fabs(la - lb) / lnMax;
+}
+inline double grletTerm(double la, double lb, double w, double lnMax)
+{
+    return std::fabs(la - lb) * w / lnMax;
+}
 
 // Degree data of one node, with the logarithms of the denominators done once.
 struct DegreeInfo
@@ -117,7 +180,7 @@ void setBorder(double* base, uint64_t stride, uint64_t w, uint64_t h, double nul
         base[r * stride] = nullValue;
     base[0] = 0;
 }
-}  // namespace
+} // namespace
 
 double calcNodeDegreeDistance(const ProteinNode* a, const ProteinNode* b)
 {
@@ -338,8 +401,8 @@ void DataHolder::_CalcCombinedScores()
 {
     puts("DataHolder: Precalculating BLAST & graphlets combined score...");
     const uint64_t w = nodeDistScores.width, h = nodeDistScores.height;
-    const bool useSeq = settings.pairWeightSeqSim > 0 && seqSimScores.width != 0 && seqSimScores.width == w &&
-                        seqSimScores.height == h;
+    const bool useSeq =
+        settings.pairWeightSeqSim > 0 && seqSimScores.width != 0 && seqSimScores.width == w && seqSimScores.height == h;
     const bool haveBlast = blastScores.data && blastScores.width == w && blastScores.height == h;
     const double wNode = settings.pairWeightNodeDist, wGrlet = settings.pairWeightGraphlets;
     const double wSeq = settings.pairWeightSeqSim, threshold = settings.thresholdBLAST;
@@ -361,7 +424,7 @@ void DataHolder::_CalcCombinedScores()
         {
             const double b = haveBlast ? o[c] : -1.0;
             if (b >= 0 && b <= threshold)
-                continue;  // the BLAST value itself, already in place
+                continue; // the BLAST value itself, already in place
             double x = nd[c] * wNode + gr[c] * wGrlet;
             if (useSeq)
                 x += ss[c] * wSeq;

@@ -5,32 +5,44 @@
 #include "ProteinNode.h"
 #include "UserSettings.h"
 
+// Counting from the reference side is never done by walking x's lists: with a
+// consistent index vector, every reference neighbour y of x whose partner v has
+// an edge to u is the image of exactly one variable neighbour v of u already
+// met from u's side, with the same code. So the reference-only patterns follow
+// from the list lengths of x minus what u's side found:
+//   undirected:  12 = deg(x) - s                 (s = pattern 15 from u's side)
+//   directed:     4 = |outOnly(x)| - (5 + 6 + 7)
+//                 8 = |inOnly(x)|  - (9 + 10 + 11)
+//                12 = |mutual(x)|  - (13 + 14 + 15)
+// and the patterns with edges on both sides are already counted once. This
+// halves the table reads of the inner loop; the counters are unchanged.
+
 namespace
 {
-// Everything one position's count needs, resolved once per call so that the
-// inner loops touch only flat arrays.
-struct GEDTables
+// Reference partner of a variable id, through the index vector...
+struct IndexedPartner
 {
-    const uint32_t* varIds;   // mapping.ids
-    const uint32_t* refIds;   // refMapping.ids
-    const uint32_t* indexv;   // variable id - 1 -> position
-    const LookupMatrix<unsigned char>* varSucc;
-    const LookupMatrix<unsigned char>* varPred;
-    const LookupMatrix<unsigned char>* varPredInv;
-    const LookupMatrix<unsigned char>* refSucc;
-    const LookupMatrix<unsigned char>* refPred;
+    const uint32_t* refIds;
+    const uint32_t* indexv;
+    uint32_t operator()(uint32_t v) const { return refIds[indexv[v - 1]]; }
+};
+// ...or from a table resolved once for a whole-mapping pass (entry 0 unused).
+struct TablePartner
+{
+    const uint32_t* refOfVar;
+    uint32_t operator()(uint32_t v) const { return refOfVar[v]; }
+};
 
-    GEDTables(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
-              const std::vector<uint32_t>& iv)
-        : varIds(mapping.ids.data()), refIds(refMapping.ids.data()), indexv(iv.data())
+struct RefTables
+{
+    const LookupMatrix<unsigned char>* succ;
+    const LookupMatrix<unsigned char>* pred;
+
+    explicit RefTables(const DataHolder& holder)
     {
-        const uint32_t v = holder.settings.varGroup ? 1 : 0;
-        const uint32_t r = 1 - v;
-        varSucc = &holder.succLookup[v];
-        varPred = &holder.predLookup[v];
-        varPredInv = &holder.predLookupInv[v];
-        refSucc = &holder.succLookup[r];
-        refPred = &holder.predLookup[r];
+        const uint32_t r = holder.settings.varGroup ? 0 : 1;
+        succ = &holder.succLookup[r];
+        pred = &holder.predLookup[r];
     }
 };
 
@@ -54,80 +66,51 @@ inline bool countUnaligned(const ProteinNode* u, const ProteinNode* x, uint32_t*
 }
 
 // Both networks symmetric: only patterns 3, 12 and 15 can occur.
-inline void countUndirected(const GEDTables& t, const ProteinNode* u, const ProteinNode* x, uint32_t* counts)
+template <class Partner>
+inline void countUndirected(const RefTables& t, const Partner& yOf, const ProteinNode* u, const ProteinNode* x,
+                            uint32_t* counts)
 {
-    const unsigned char* xSucc = t.refSucc->row(x->id);
-    const uint32_t* refIds = t.refIds;
-    const uint32_t* indexv = t.indexv;
+    const unsigned char* xSucc = t.succ->row(x->id);
     const uint32_t* ul = u->neighborList.ids.data();
     const uint32_t un = uint32_t(u->neighborList.ids.size());
     uint32_t s = 0;
     for (uint32_t i = 0; i < un; ++i)
-        s += xSucc[refIds[indexv[ul[i] - 1]]];
-
-    const unsigned char* uPredInv = t.varPredInv->row(u->id);
-    const uint32_t* varIds = t.varIds;
-    const uint32_t* xl = x->neighborList.ids.data();
-    const uint32_t xn = uint32_t(x->neighborList.ids.size());
-    uint32_t a = 0;
-    for (uint32_t i = 0; i < xn; ++i)
-        a += uPredInv[varIds[xl[i] - 1]];
-
+        s += xSucc[yOf(ul[i])];
     counts[15] += s;
     counts[3] += un - s;
-    counts[12] += a;
+    counts[12] += uint32_t(x->neighborList.ids.size()) - s;
 }
 
-// One of u's lists: the variable bits are fixed by the list, the reference
-// bits come from x and the reference partner of each neighbour.
-inline void countVarList(const GEDTables& t, const NodeMapping& list, uint32_t varBits, const unsigned char* xSucc,
+// One of u's lists: the variable bits are fixed by the list (an out-only
+// neighbour has no edge back), the reference bits come from x and the
+// reference partner of each neighbour.
+template <class Partner>
+inline void countVarList(const Partner& yOf, const NodeMapping& list, uint32_t varBits, const unsigned char* xSucc,
                          const unsigned char* xPred, uint32_t* local)
 {
     const uint32_t* ids = list.ids.data();
     const uint32_t n = uint32_t(list.ids.size());
     for (uint32_t i = 0; i < n; ++i)
     {
-        const uint32_t y = t.refIds[t.indexv[ids[i] - 1]];
+        const uint32_t y = yOf(ids[i]);
         local[varBits | (uint32_t(xSucc[y]) << 2) | (uint32_t(xPred[y]) << 3)] += 1;
     }
 }
 
-// One of x's lists: the reference bits are fixed, the variable bits come from
-// u and the variable partner of each neighbour (reference id m sits at m - 1).
-inline void countRefList(const GEDTables& t, const NodeMapping& list, uint32_t refBits, const unsigned char* uSucc,
-                         const unsigned char* uPred, uint32_t* local)
+template <class Partner>
+inline void countDirected(const RefTables& t, const Partner& yOf, const ProteinNode* u, const ProteinNode* x,
+                          uint32_t* counts)
 {
-    const uint32_t* ids = list.ids.data();
-    const uint32_t n = uint32_t(list.ids.size());
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        const uint32_t v = t.varIds[ids[i] - 1];
-        local[refBits | uint32_t(uSucc[v]) | (uint32_t(uPred[v]) << 1)] += 1;
-    }
-}
-
-inline void countDirected(const GEDTables& t, const ProteinNode* u, const ProteinNode* x, uint32_t* counts)
-{
-    uint32_t local[GED_COUNTERS] = {};
-    const unsigned char* xSucc = t.refSucc->row(x->id);
-    const unsigned char* xPred = t.refPred->row(x->id);
-    // The list already fixes both variable bits (an out-only neighbour has no
-    // edge back), so no variable table read is needed here.
-    countVarList(t, u->outOnlyList, 1, xSucc, xPred, local);
-    countVarList(t, u->inOnlyList, 2, xSucc, xPred, local);
-    countVarList(t, u->mutualList, 3, xSucc, xPred, local);
-
-    const unsigned char* uSucc = t.varSucc->row(u->id);
-    const unsigned char* uPred = t.varPred->row(u->id);
-    countRefList(t, x->outOnlyList, 4, uSucc, uPred, local);
-    countRefList(t, x->inOnlyList, 8, uSucc, uPred, local);
-    countRefList(t, x->mutualList, 12, uSucc, uPred, local);
-
-    // Pairs with edges on both sides were met from u's side and from x's side.
-    static const int both[] = {5, 6, 7, 9, 10, 11, 13, 14, 15};
-    for (int k : both)
-        local[k] /= 2;
-    for (int k = 0; k < GED_COUNTERS; ++k)
+    uint32_t local[16] = {};
+    const unsigned char* xSucc = t.succ->row(x->id);
+    const unsigned char* xPred = t.pred->row(x->id);
+    countVarList(yOf, u->outOnlyList, 1, xSucc, xPred, local);
+    countVarList(yOf, u->inOnlyList, 2, xSucc, xPred, local);
+    countVarList(yOf, u->mutualList, 3, xSucc, xPred, local);
+    local[4] = uint32_t(x->outOnlyList.size()) - (local[5] + local[6] + local[7]);
+    local[8] = uint32_t(x->inOnlyList.size()) - (local[9] + local[10] + local[11]);
+    local[12] = uint32_t(x->mutualList.size()) - (local[13] + local[14] + local[15]);
+    for (int k = 1; k < 16; ++k)
         counts[k] += local[k];
 }
 
@@ -135,7 +118,7 @@ inline uint32_t edgeCode(const unsigned char* succRow, const unsigned char* pred
 {
     return uint32_t(succRow[other]) | (uint32_t(predRow[other]) << 1);
 }
-}  // namespace
+} // namespace
 
 void calcPairGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
                         uint32_t position, GEDInfo& info, const std::vector<uint32_t>& indexv)
@@ -144,17 +127,29 @@ void calcPairGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, co
     const ProteinNode* x = refMapping.node[position];
     if (countUnaligned(u, x, info.counts))
         return;
-    const GEDTables t(holder, mapping, refMapping, indexv);
+    const RefTables t(holder);
+    const IndexedPartner yOf{refMapping.ids.data(), indexv.data()};
     if (holder.directed)
-        countDirected(t, u, x, info.counts);
+        countDirected(t, yOf, u, x, info.counts);
     else
-        countUndirected(t, u, x, info.counts);
+        countUndirected(t, yOf, u, x, info.counts);
 }
 
 void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
                          GEDInfo& info, const std::vector<uint32_t>& indexv)
 {
-    const GEDTables t(holder, mapping, refMapping, indexv);
+    const RefTables t(holder);
+    // Every variable node's reference partner, resolved once for the pass:
+    // one dependent load less per adjacency below.
+    static thread_local std::vector<uint32_t> partner;
+    const uint32_t nVar = uint32_t(indexv.size());
+    const uint32_t* refIds = refMapping.ids.data();
+    partner.resize(size_t(nVar) + 1);
+    partner[0] = 0;
+    for (uint32_t v = 1; v <= nVar; ++v)
+        partner[v] = refIds[indexv[v - 1]];
+    const TablePartner yOf{partner.data()};
+
     ProteinNode* const* varNodes = mapping.node.data();
     ProteinNode* const* refNodes = refMapping.node.data();
     const uint32_t n = uint32_t(mapping.size());
@@ -163,18 +158,18 @@ void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, c
     {
         for (uint32_t p = 0; p < n; ++p)
             if (!countUnaligned(varNodes[p], refNodes[p], counts))
-                countDirected(t, varNodes[p], refNodes[p], counts);
+                countDirected(t, yOf, varNodes[p], refNodes[p], counts);
     }
     else
     {
         for (uint32_t p = 0; p < n; ++p)
             if (!countUnaligned(varNodes[p], refNodes[p], counts))
-                countUndirected(t, varNodes[p], refNodes[p], counts);
+                countUndirected(t, yOf, varNodes[p], refNodes[p], counts);
     }
 }
 
-void calcPairGED(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
-                 uint32_t position, GEDInfo& info)
+void calcPairGED(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping, uint32_t position,
+                 GEDInfo& info)
 {
     const uint32_t uid = mapping.ids[position];
     const uint32_t xid = refMapping.ids[position];
@@ -210,8 +205,7 @@ void calcPairGED(const DataHolder& holder, const NodeMapping& mapping, const Nod
         info.counts[edgeCode(uSucc, uPred, mapping.ids[q])] += 1;
 }
 
-void calcWholeGED(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
-                  GEDInfo& info)
+void calcWholeGED(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping, GEDInfo& info)
 {
     for (uint32_t p = 0; p < mapping.size(); ++p)
         calcPairGED(holder, mapping, refMapping, p, info);

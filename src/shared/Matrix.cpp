@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +13,10 @@
 
 #include "Adler32.h"
 
-namespace {
+namespace
+{
 
-const uint32_t kMagic = 0x2E4D5458;  // "XTM." in the file
+const uint32_t kMagic = 0x2E4D5458; // "XTM." in the file
 const uint32_t kFlagCompressed = 1;
 const size_t kHeaderSize = 7 * 4;
 
@@ -81,16 +83,19 @@ uint64_t _BytesLeft(FILE* f)
 FILE* _CreateTemp(const std::string& path, std::string& tmpPath)
 {
     static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
         tmpPath = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
         int fd = open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        if (fd < 0)
+        {
             if (errno == EEXIST)
                 continue;
             return nullptr;
         }
         FILE* f = fdopen(fd, "wb");
-        if (!f) {
+        if (!f)
+        {
             close(fd);
             remove(tmpPath.c_str());
         }
@@ -99,10 +104,9 @@ FILE* _CreateTemp(const std::string& path, std::string& tmpPath)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-template <typename T>
-bool Matrix<T>::writeToFile(const std::string& path, bool compress) const
+template <typename T> bool Matrix<T>::writeToFile(const std::string& path, bool compress) const
 {
     // payloadSize is 32-bit: a larger table is simply not cached.
     uint64_t cells = uint64_t(width) * height;
@@ -120,15 +124,17 @@ bool Matrix<T>::writeToFile(const std::string& path, bool compress) const
     h.height = height;
     h.checksum = adler32(1, bytes, rawSize);
 
-    std::vector<unsigned char> packed;
+    std::unique_ptr<unsigned char[]> packed; // not zero-filled: the compressor overwrites it
     const unsigned char* payload = bytes;
-    if (compress && rawSize > 0) {
-        packed.resize(rawSize);
-        unsigned int n = lzf_compress(bytes, rawSize, packed.data(), rawSize);
-        if (n != 0 && n < rawSize) {
+    if (compress && rawSize > 0)
+    {
+        packed.reset(new unsigned char[rawSize]);
+        unsigned int n = lzf_compress(bytes, rawSize, packed.get(), rawSize);
+        if (n != 0 && n < rawSize)
+        {
             h.flags |= kFlagCompressed;
             h.payloadSize = n;
-            payload = packed.data();
+            payload = packed.get();
         }
     }
 
@@ -141,7 +147,8 @@ bool Matrix<T>::writeToFile(const std::string& path, bool compress) const
     unsigned char head[kHeaderSize];
     _EncodeHeader(h, head);
     bool ok = fwrite(head, 1, kHeaderSize, f) == kHeaderSize;
-    if (ok && h.payloadSize > 0 && fwrite(payload, 1, h.payloadSize, f) < h.payloadSize) {
+    if (ok && h.payloadSize > 0 && fwrite(payload, 1, h.payloadSize, f) < h.payloadSize)
+    {
         printf("ERROR: Matrix::writeToFile(%s) - failed to write all data\n", path.c_str());
         ok = false;
     }
@@ -154,14 +161,14 @@ bool Matrix<T>::writeToFile(const std::string& path, bool compress) const
     return ok;
 }
 
-template <typename T>
-bool Matrix<T>::readFromFile(const std::string& path)
+template <typename T> bool Matrix<T>::readFromFile(const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f)
         return false;
     unsigned char head[kHeaderSize];
-    if (fread(head, 1, kHeaderSize, f) != kHeaderSize) {
+    if (fread(head, 1, kHeaderSize, f) != kHeaderSize)
+    {
         fclose(f);
         return false;
     }
@@ -172,12 +179,13 @@ bool Matrix<T>::readFromFile(const std::string& path)
     // writer produces a table above 32 bits, a raw payload is exactly the table
     // and a compressed one cannot expand beyond what LZF allows.
     const uint64_t cells = uint64_t(h.width) * h.height;
-    bool sane = h.magic == kMagic && h.elementSize == sizeof(T) && h.payloadSize != 0 &&
-                cells <= UINT32_MAX / sizeof(T);
+    bool sane =
+        h.magic == kMagic && h.elementSize == sizeof(T) && h.payloadSize != 0 && cells <= UINT32_MAX / sizeof(T);
     const uint64_t expected = cells * sizeof(T);
     if (sane)
         sane = compressed ? expected <= kLzfMaxExpansion * h.payloadSize : expected == h.payloadSize;
-    if (!sane) {
+    if (!sane)
+    {
         fclose(f);
         return false;
     }
@@ -191,15 +199,19 @@ bool Matrix<T>::readFromFile(const std::string& path)
     const bool complete = _BytesLeft(f) >= h.payloadSize;
     bool failed = false;
     std::vector<unsigned char> buffer;
-    const unsigned char* sumBytes = nullptr;  // checksummed bytes, zero-padded to `expected`
+    const unsigned char* sumBytes = nullptr; // checksummed bytes, zero-padded to `expected`
     size_t sumLength = 0;
 
-    if (!compressed) {
+    if (!compressed)
+    {
         unsigned char* dest;
-        if (complete) {
+        if (complete)
+        {
             data.resize(size_t(cells));
             dest = reinterpret_cast<unsigned char*>(data.data());
-        } else {
+        }
+        else
+        {
             buffer.resize(size_t(_BytesLeft(f)));
             dest = buffer.data();
         }
@@ -208,16 +220,22 @@ bool Matrix<T>::readFromFile(const std::string& path)
         failed = sumLength < h.payloadSize;
         if (failed)
             printf("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
-    } else {
+    }
+    else
+    {
         size_t got = 0;
-        if (complete) {
+        if (complete)
+        {
             buffer.resize(h.payloadSize);
             got = fread(buffer.data(), 1, h.payloadSize, f);
         }
-        if (got < h.payloadSize) {
+        if (got < h.payloadSize)
+        {
             printf("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
             failed = true;
-        } else {
+        }
+        else
+        {
             data.resize(size_t(cells));
             sumBytes = reinterpret_cast<const unsigned char*>(data.data());
             sumLength = size_t(expected);
@@ -225,7 +243,8 @@ bool Matrix<T>::readFromFile(const std::string& path)
             unsigned int n = expected == 0 ? 0
                                            : lzf_decompress(buffer.data(), h.payloadSize, data.data(),
                                                             static_cast<unsigned int>(expected));
-            if (n == 0 || n != expected) {
+            if (n == 0 || n != expected)
+            {
                 printf("ERROR: Matrix::readFromFile('%s') - failed to unpack\n", path.c_str());
                 failed = true;
             }
@@ -233,11 +252,12 @@ bool Matrix<T>::readFromFile(const std::string& path)
     }
     fclose(f);
 
-    const uint32_t sum = sumLength == expected ? adler32(1, sumBytes, sumLength)
-                                               : adler32ZeroPadded(1, sumBytes, sumLength, expected);
+    const uint32_t sum =
+        sumLength == expected ? adler32(1, sumBytes, sumLength) : adler32ZeroPadded(1, sumBytes, sumLength, expected);
     if (sum != h.checksum)
         printf("ERROR: Matrix::readFromFile('%s') - checksum mismatch\n", path.c_str());
-    if (sum != h.checksum || failed) {
+    if (sum != h.checksum || failed)
+    {
         clear();
         return false;
     }

@@ -30,7 +30,12 @@ public:
     T& at(uint32_t x, uint32_t y) { return data[size_t(y) * width + x]; }
     const T& at(uint32_t x, uint32_t y) const { return data[size_t(y) * width + x]; }
 
+    // Replaces the file at path only once the new one is complete; a table of
+    // more than 2^32 - 1 bytes is not written. Compression is used only if it
+    // saves space.
     bool writeToFile(const std::string& path, bool compress) const;
+    // On a header that does not fit the file or this element type the matrix is
+    // left as it was; on damaged content it ends up 0 x 0.
     bool readFromFile(const std::string& path);
 };
 

@@ -1,15 +1,14 @@
+#include "ProgramState.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "IProblemSolver.h"
-#include "ProgramState.h"
 #include "ResultPrinter.h"
 #include "TextUtils.h"
 

@@ -80,10 +80,13 @@ bool ProteinHolder::_AddPairByName(uint32_t group, const std::string& nameA, con
 
 void ProteinHolder::_SetupNodeIDs()
 {
+    // Safe to run again: every list and flag is rebuilt from the maps.
     for (int g = 0; g < 2; ++g)
     {
         nodesById[g].clear();
         nodesById[g].reserve(nodesByName[g].size());
+        for (auto& kv : nodesByName[g])
+            kv.second->prematched = false;
     }
 
     unsigned pairs = 0;

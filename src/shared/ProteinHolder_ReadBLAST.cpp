@@ -27,7 +27,11 @@ inline bool isBlank(char c)
 class BlastTextReader
 {
 public:
-    explicit BlastTextReader(FILE* f) : _f(f), _buf(size_t(1) << 20) {}
+    // The chunk never exceeds 1 MiB, nor (much) the file itself.
+    BlastTextReader(FILE* f, uint64_t fileSize)
+        : _f(f), _buf(size_t(fileSize < (uint64_t(1) << 20) ? fileSize + 16 : uint64_t(1) << 20))
+    {
+    }
 
     // Next token, skipping white space (line breaks included). False at the end.
     bool token(std::string& out)
@@ -126,6 +130,46 @@ bool parseUnsigned(const std::string& tok, uint32_t& out)
     return r.ec == std::errc() && r.ptr == last;
 }
 
+const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Plain decimals of up to 15 digits without exponent, the bulk of a score
+// table. Mantissa and power of ten are exact doubles, so one division rounds
+// correctly and the result equals from_chars bit for bit. Anything else
+// returns false without consuming and goes the general way.
+inline bool parseSimpleDecimal(const char*& p, const char* end, double& out)
+{
+    const char* s = p;
+    bool negative = false;
+    if (s < end && (*s == '-' || *s == '+'))
+        negative = *s++ == '-';
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    while (s < end && isDigit(*s))
+    {
+        mantissa = mantissa * 10 + uint64_t(*s++ - '0');
+        ++digits;
+    }
+    if (s < end && *s == '.')
+    {
+        ++s;
+        while (s < end && isDigit(*s))
+        {
+            mantissa = mantissa * 10 + uint64_t(*s++ - '0');
+            ++digits;
+            ++fraction;
+        }
+    }
+    if (digits == 0 || digits > 15 || (s < end && (*s == 'e' || *s == 'E')))
+        return false;
+    double v = fraction ? double(mantissa) / kPow10[fraction] : double(mantissa);
+    out = negative ? -v : v;
+    p = s;
+    return true;
+}
+
 // One score from [p, end), after optional white space; p moves past it.
 // Decimal or exponent notation with an optional sign; no inf, nan or hex.
 // An underflowing value reads as what strtod makes of it (0 or subnormal),
@@ -140,8 +184,10 @@ inline bool parseScore(const char*& p, const char* end, double& out)
         digits = ++s;  // from_chars takes no plus sign
     else if (s < end && *s == '-')
         digits = s + 1;
-    if (digits == end || !((*digits >= '0' && *digits <= '9') || *digits == '.'))
+    if (digits == end || !(isDigit(*digits) || *digits == '.'))
         return false;
+    if (parseSimpleDecimal(p, end, out))
+        return true;
     auto r = std::from_chars(s, end, out);
     if (r.ec == std::errc::invalid_argument)
         return false;
@@ -187,7 +233,9 @@ bool ProteinHolder::ReadBLASTMatrix(const std::string& path, bool useCache)
         ~FileCloser() { fclose(f); }
     } closer{f};
 
-    BlastTextReader reader(f);
+    struct stat st;
+    const uint64_t fileSize = fstat(fileno(f), &st) == 0 ? uint64_t(st.st_size) : 0;
+    BlastTextReader reader(f, fileSize);
     std::string tok;
     uint32_t H = 0, W = 0;
     // As with stream extraction, once a size cannot be read the other stays 0.
@@ -204,8 +252,6 @@ bool ProteinHolder::ReadBLASTMatrix(const std::string& path, bool useCache)
 
     // Every score takes at least a digit and a separator, so a size beyond
     // half the file size cannot be real; refuse it before allocating.
-    struct stat st;
-    uint64_t fileSize = fstat(fileno(f), &st) == 0 ? uint64_t(st.st_size) : 0;
     uint64_t entries = uint64_t(H) * W;
     if (entries > fileSize / 2)
     {

@@ -1,0 +1,116 @@
+// Whole-mapping edit distance and pair scores on real networks.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "Agent.h"
+#include "DataHolder.h"
+#include "GED.h"
+#include "ProteinHolder.h"
+#include "UserSettings.h"
+
+namespace
+{
+struct Networks
+{
+    UserSettings settings;
+    std::unique_ptr<ProteinHolder> proteins;
+    std::unique_ptr<DataHolder> data;
+    bool ok = false;
+
+    Networks(const std::string& file0, const std::string& file1)
+    {
+        settings.matchSameNames = 0;
+        settings.noWorkfiles = 1;
+        proteins.reset(new ProteinHolder(settings));
+        data.reset(new DataHolder(settings));
+        const std::string dir = std::string(KESTAN_SOURCE_DIR) + "/../shared/data/";
+        ok = proteins->ReadNetworkSIF(dir + file0, 0) && proteins->ReadNetworkSIF(dir + file1, 1) &&
+             settings.CheckAndApply() && proteins->Prepare();
+        data->proteins = proteins.get();
+        ok = ok && data->Precalc();
+    }
+
+    // A random one-to-one mapping: the default mapping with its positions shuffled.
+    NodeMapping randomMapping(uint32_t seed) const
+    {
+        const NodeMapping& d = data->varMapping;
+        std::vector<uint32_t> perm(d.size());
+        for (uint32_t i = 0; i < perm.size(); ++i)
+            perm[i] = i;
+        std::mt19937 rng(seed);
+        std::shuffle(perm.begin(), perm.end(), rng);
+        NodeMapping m = d;
+        for (uint32_t i = 0; i < perm.size(); ++i)
+        {
+            m.ids[perm[i]] = d.ids[i];
+            m.node[perm[i]] = d.node[i];
+        }
+        return m;
+    }
+};
+
+Networks& syeast()
+{
+    static Networks n("syeast/syeast0.sif", "syeast/syeast25.sif");
+    return n;
+}
+
+Networks& yeastHuman()
+{
+    static Networks n("yeast-human/yeast.sif", "yeast-human/human.sif");
+    return n;
+}
+
+void wholeGED(benchmark::State& state, Networks& (*get)())
+{
+    Networks& n = get();
+    if (!n.ok)
+    {
+        state.SkipWithError("networks could not be prepared");
+        return;
+    }
+    const NodeMapping m = n.randomMapping(1);
+    std::vector<uint32_t> indexv(n.data->maxNodeId[n.settings.varGroup], 0);
+    GEDPopulateIndex(m, indexv);
+    for (auto _ : state)
+    {
+        GEDInfo info;
+        calcWholeGEDIndexed(*n.data, m, n.data->refMapping, info, indexv);
+        benchmark::DoNotOptimize(info);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["edges"] = n.data->totalEdges;
+}
+
+// Every pair score of one agent, recomputed from scratch each time.
+void pairScores(benchmark::State& state, Networks& (*get)())
+{
+    Networks& n = get();
+    if (!n.ok)
+    {
+        state.SkipWithError("networks could not be prepared");
+        return;
+    }
+    Agent agent(*n.data, n.randomMapping(2));
+    for (auto _ : state)
+    {
+        std::fill(agent._pairDirty.begin(), agent._pairDirty.end(), 1);
+        agent._dirtyPairSum = true;
+        benchmark::DoNotOptimize(agent.getPairSumScore());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["positions"] = double(agent._mapping.size());
+}
+} // namespace
+
+BENCHMARK_CAPTURE(wholeGED, syeast0_syeast25, &syeast)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(pairScores, syeast0_syeast25, &syeast)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(wholeGED, yeast_human, &yeastHuman)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(pairScores, yeast_human, &yeastHuman)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
