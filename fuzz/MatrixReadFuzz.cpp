@@ -46,19 +46,13 @@ const std::string& _Path()
     return path;
 }
 
-void _RemoveTemp()
-{
-    remove(_Path().c_str());
-}
-
 } // namespace
 
 // The reader's messages would only slow the fuzzer down.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     if (!freopen("/dev/null", "w", stdout))
-        return 0;
-    atexit(_RemoveTemp);
+        perror("freopen");
     return 0;
 }
 
@@ -73,5 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fclose(f);
     _ReadAs<unsigned char>(path);
     _ReadAs<double>(path);
+    // libFuzzer ends without running exit handlers, so tidy up every time.
+    remove(path.c_str());
     return 0;
 }
