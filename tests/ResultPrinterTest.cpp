@@ -18,24 +18,6 @@ std::string fmt(double v)
     return s.str();
 }
 
-std::vector<std::string> splitTabs(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : line)
-    {
-        if (c == '\t')
-        {
-            out.push_back(cur);
-            cur.clear();
-        }
-        else
-            cur += c;
-    }
-    out.push_back(cur);
-    return out;
-}
-
 struct Report
 {
     std::vector<std::string> header;             // the first 27 lines
@@ -55,7 +37,7 @@ Report report(const ProgramState& state)
     EXPECT_GE(lines.size(), 27u);
     r.header.assign(lines.begin(), lines.begin() + std::min<size_t>(27, lines.size()));
     for (size_t i = 27; i < lines.size(); ++i)
-        r.rows.push_back(splitTabs(lines[i]));
+        r.rows.push_back(splitFields(lines[i], '\t'));
     return r;
 }
 

@@ -52,22 +52,24 @@ bool fileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> splitLines(const std::string& text)
+std::vector<std::string> splitFields(const std::string& text, char sep)
 {
-    std::vector<std::string> lines;
-    std::string cur;
+    std::vector<std::string> out(1);
     for (char c : text)
     {
-        if (c == '\n')
-        {
-            lines.push_back(cur);
-            cur.clear();
-        }
+        if (c == sep)
+            out.emplace_back();
         else
-            cur += c;
+            out.back() += c;
     }
-    if (!cur.empty())
-        lines.push_back(cur);
+    return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines = splitFields(text, '\n');
+    if (lines.back().empty())
+        lines.pop_back();
     return lines;
 }
 

@@ -21,7 +21,10 @@ private:
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// Lines without their '\n' (no empty piece after a final '\n').
 std::vector<std::string> splitLines(const std::string& text);
+// Every field between separators, empty ones included.
+std::vector<std::string> splitFields(const std::string& text, char sep);
 
 struct RunResult
 {
