@@ -97,6 +97,24 @@ bool Evo::_DirectImprovePair(Agent* agent, const PairInfo& info)
         return false;
     double best = 2 * info.score;
     uint32_t chosen = 0xFFFFFFFFu;
+    if (dataHolder.countedExchangeTrials)
+    {
+        // Same sums as the trial exchanges below, without making them.
+        thread_local std::vector<double> sums;
+        if (sums.size() < size)
+            sums.resize(size);
+        agent->getExchangeScores(pos, P, sums.data());
+        for (uint32_t j = P; j < size; ++j)
+            if (sums[j] < best)
+            {
+                best = sums[j];
+                chosen = j;
+            }
+        if (chosen == 0xFFFFFFFFu)
+            return false;
+        _ExchangePositions(agent, pos, chosen);
+        return true;
+    }
     for (uint32_t j = P; j < size; ++j)
     {
         _ExchangePositions(agent, j, pos, false);

@@ -48,6 +48,12 @@ public:
     // Search helpers.
     void octopusMerge(Agent* const* parents, const unsigned char* choice, uint32_t len);
     void getWorstPairs(PairInfo* out, uint32_t count, double (Agent::*scoreFn)(uint32_t));
+    // out[j], for every position j from `first` to the end: the pair score of
+    // pos plus that of j as they would be after exchanging the two positions
+    // (for j = pos, twice the current score of pos). Nothing is exchanged, but
+    // the pair caches of pos and of every such j are left stale, as trial
+    // exchanges leave them. Needs _holder.countedExchangeTrials.
+    void getExchangeScores(uint32_t pos, uint32_t first, double* out);
 
     const DataHolder& _holder;
     double _gedScore = 0;

@@ -1,5 +1,8 @@
 #include "Agent.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "DataHolder.h"
 #include "GED.h"
 #include "ProteinNode.h"
@@ -19,15 +22,35 @@ inline double weightedGED(const GEDInfo& info, const double* cost)
 // The same sum for a record from the undirected path, where only counters 3,
 // 12, 15, 16 and 17 can be non-zero. Leaving out the zero terms (finite costs)
 // gives the same value in the same order with a third of the dependent adds.
-inline double weightedGEDUndirected(const GEDInfo& info, const double* cost)
+inline double weightedGEDUndirected(uint32_t c3, uint32_t c12, uint32_t c15, uint32_t c16, uint32_t c17,
+                                    const double* cost)
 {
     double g = 0;
-    g += double(info.counts[3]) * cost[3];
-    g += double(info.counts[12]) * cost[12];
-    g += double(info.counts[15]) * cost[15];
-    g += double(info.counts[16]) * cost[16];
-    g += double(info.counts[17]) * cost[17];
+    g += double(c3) * cost[3];
+    g += double(c12) * cost[12];
+    g += double(c15) * cost[15];
+    g += double(c16) * cost[16];
+    g += double(c17) * cost[17];
     return g;
+}
+
+inline double weightedGEDUndirected(const GEDInfo& info, const double* cost)
+{
+    const uint32_t* c = info.counts;
+    return weightedGEDUndirected(c[3], c[12], c[15], c[16], c[17], cost);
+}
+
+// The undirected edit distance of one position from its neighbour counts:
+// s of the var node's degV neighbours sit on neighbours of the ref node
+// (degR neighbours); a missing side is given as degree 0 and flag false.
+inline double undirectedPairCost(bool hasV, bool hasR, uint32_t degV, uint32_t degR, uint32_t s,
+                                 const double* cost)
+{
+    if (hasV && hasR)
+        return weightedGEDUndirected(degV - s, degR - s, s, 0, 0, cost);
+    if (hasV)
+        return weightedGEDUndirected(degV, 0, 0, 0, 1, cost);
+    return weightedGEDUndirected(0, degR, 0, 1, 0, cost);
 }
 
 // Mean of one score table over the positions of an alignment.
@@ -99,6 +122,151 @@ double Agent::getPairScore(uint32_t p)
     _pairScores[p] = w != 0 ? c / w : 0.0;
     _pairDirty[p] = 0;
     return _pairScores[p];
+}
+
+// A trial exchange of pos and j changes the pair scores of just those two
+// positions, and only through which node faces which: u (at pos) would face
+// x_j, and w (at j) would face x_pos. So the neighbour counts are gathered once
+// per pos instead of once per trial:
+//   cntU[x] = neighbours of u whose reference partner is a neighbour of x,
+//   cntW[w] = neighbours of w whose reference partner is a neighbour of x_pos,
+// both with the partners of the current mapping. The exchange moves only u and
+// w themselves, so when they are neighbours the one affected term of each count
+// is corrected. The edge table holds exactly the list edges (checked by
+// DataHolder), so the counts equal the table sums of the one-by-one trial.
+void Agent::getExchangeScores(uint32_t pos, uint32_t first, double* out)
+{
+    const DataHolder& h = _holder;
+    const uint32_t size = uint32_t(_mapping.size());
+    if (first >= size)
+        return;
+    const uint32_t V = h.varGroup(), R = h.refGroup();
+    const uint32_t* ids = _mapping.ids.data();
+    const uint32_t* refIds = _refMapping.ids.data();
+    const uint32_t* varDeg = h.degreeById[V].data();
+    const uint32_t* refDeg = h.degreeById[R].data();
+    const LookupMatrix<unsigned char>& succ = h.succLookup[R];
+    const bool pairGED = _settings.usePairGED;
+    const double pw = _settings.pairWeightGED;
+    const double wsum = _settings.pairWeightSum;
+    const double* cost = h.gedCost;
+
+    const uint32_t u = ids[pos];
+    const uint32_t xp = refIds[pos];
+    const uint32_t degU = u ? varDeg[u] : 0;
+    const uint32_t degXp = xp ? refDeg[xp] : 0;
+
+    // Kept all zero between calls; only the entries set here are cleared again.
+    thread_local std::vector<uint32_t> cntU, cntW;
+    thread_local std::vector<unsigned char> nbrU;
+    if (cntU.size() < h.degreeById[R].size())
+        cntU.resize(h.degreeById[R].size(), 0);
+    if (cntW.size() < h.degreeById[V].size())
+    {
+        cntW.resize(h.degreeById[V].size(), 0);
+        nbrU.resize(h.degreeById[V].size(), 0);
+    }
+
+    const ProteinNode* un = _mapping.node[pos];
+    const ProteinNode* xn = _refMapping.node[pos];
+    if (pairGED)
+    {
+        if (u)
+            for (uint32_t v : un->neighborList.ids)
+            {
+                nbrU[v] = 1;
+                const uint32_t y = refIds[_indexv[v - 1]];
+                if (y)
+                    for (uint32_t x : _refMapping.node[y - 1]->neighborList.ids)
+                        ++cntU[x];
+            }
+        if (xp)
+            for (uint32_t y : xn->neighborList.ids)
+                if (const ProteinNode* vn = _mapping.node[y - 1])
+                    for (uint32_t w : vn->neighborList.ids)
+                        ++cntW[w];
+    }
+
+    const double* csAtPos = h.combinedScores.row(xp);                                 // [variable id]
+    const double* csOfU = &h.combinedScoresByVar.data[size_t(u) * h.combinedScoresByVar.width];  // [reference id]
+    const unsigned char* succXp = succ.row(xp);
+    for (uint32_t j = first; j < size; ++j)
+    {
+        if (j == pos)
+        {
+            _pairDirty[pos] = 1;
+            const double s = getPairScore(pos);
+            out[j] = s + s;
+            continue;
+        }
+        const uint32_t w = ids[j];
+        const uint32_t xj = refIds[j];
+        const bool adjacent = w && nbrU[w];
+
+        // Position pos with w facing x_pos.
+        double a = csAtPos[w];
+        if (pairGED)
+        {
+            const uint32_t degW = w ? varDeg[w] : 0;
+            const uint32_t d = degW + degXp;
+            if (d > 0)
+            {
+                uint32_t s = 0;
+                if (w && xp)
+                {
+                    s = cntW[w];
+                    if (adjacent)  // u's partner moves from x_pos to x_j
+                        s = s - succXp[xp] + succXp[xj];
+                }
+                a += undirectedPairCost(w != 0, xp != 0, degW, degXp, s, cost) / double(d) * pw;
+            }
+        }
+        a = wsum != 0 ? a / wsum : 0.0;
+
+        // Position j with u facing x_j.
+        double b = csOfU[xj];
+        if (pairGED)
+        {
+            const uint32_t degXj = xj ? refDeg[xj] : 0;
+            const uint32_t d = degU + degXj;
+            if (d > 0)
+            {
+                uint32_t s = 0;
+                if (u && xj)
+                {
+                    s = cntU[xj];
+                    if (adjacent)  // w's partner moves from x_j to x_pos
+                    {
+                        const unsigned char* succXj = succ.row(xj);
+                        s = s - succXj[xj] + succXj[xp];
+                    }
+                }
+                b += undirectedPairCost(u != 0, xj != 0, degU, degXj, s, cost) / double(d) * pw;
+            }
+        }
+        b = wsum != 0 ? b / wsum : 0.0;
+        out[j] = a + b;
+    }
+
+    if (pairGED)
+    {
+        if (u)
+            for (uint32_t v : un->neighborList.ids)
+            {
+                nbrU[v] = 0;
+                const uint32_t y = refIds[_indexv[v - 1]];
+                if (y)
+                    for (uint32_t x : _refMapping.node[y - 1]->neighborList.ids)
+                        cntU[x] = 0;
+            }
+        if (xp)
+            for (uint32_t y : xn->neighborList.ids)
+                if (const ProteinNode* vn = _mapping.node[y - 1])
+                    for (uint32_t w : vn->neighborList.ids)
+                        cntW[w] = 0;
+    }
+    _pairDirty[pos] = 1;
+    std::fill(_pairDirty.begin() + first, _pairDirty.end(), 1);
 }
 
 double Agent::getPairSumScore()

@@ -10,6 +10,51 @@
 
 DataHolder::DataHolder(const UserSettings& s) : settings(s) {}
 
+namespace
+{
+// Every neighbour relation of the lists holds in both directions.
+bool listsAreSymmetric(const std::vector<ProteinNode*>& nodes)
+{
+    std::vector<uint64_t> fwd, back;
+    for (const ProteinNode* n : nodes)
+        for (uint32_t o : n->neighborList.ids)
+        {
+            fwd.push_back(uint64_t(n->id) << 32 | o);
+            back.push_back(uint64_t(o) << 32 | n->id);
+        }
+    std::sort(fwd.begin(), fwd.end());
+    std::sort(back.begin(), back.end());
+    return fwd == back;
+}
+
+// The table is 1 at every (node, listed neighbour) cell and 0 everywhere else.
+// A connectivity matrix loaded from a work file is tied to the network only by
+// names and degrees, so this is not a given.
+bool tableIsListAdjacency(const LookupMatrix<unsigned char>& t, const std::vector<ProteinNode*>& nodes)
+{
+    if (!t.data)
+        return false;
+    uint64_t listed = 0;
+    for (const ProteinNode* n : nodes)
+        for (uint32_t o : n->neighborList.ids)
+        {
+            if (n->id >= t.height || o >= t.width || t(n->id, o) != 1)
+                return false;
+            ++listed;
+        }
+    uint64_t sum = 0;
+    for (uint64_t r = 0; r < t.height; ++r)
+    {
+        const unsigned char* row = t.row(r);
+        uint64_t s = 0;
+        for (uint64_t c = 0; c < t.width; ++c)
+            s += row[c];
+        sum += s;
+    }
+    return sum == listed;
+}
+} // namespace
+
 DataHolder::~DataHolder() {}
 
 uint32_t DataHolder::varGroup() const
@@ -68,6 +113,7 @@ bool DataHolder::Precalc()
 
     _GenerateDefaultMappings();
     _CalcCombinedScores();
+    _PrepareExchangeTrials();
 
     precalcDone = true;
     puts("DataHolder: Done!");
@@ -302,4 +348,47 @@ void DataHolder::_GenerateDefaultMappings()
         f.mapping.ids.resize(total, 0);
         f.mapping.node.resize(total, nullptr);
     }
+}
+
+void DataHolder::_PrepareExchangeTrials()
+{
+    countedExchangeTrials = false;
+    combinedScoresByVar.clear();
+    for (uint32_t g = 0; g < 2; ++g)
+    {
+        degreeById[g].assign(size_t(maxNodeId[g]) + 1, 0);
+        for (const ProteinNode* n : proteins->nodesById[g])
+            if (n->id <= maxNodeId[g])
+                degreeById[g][n->id] = uint32_t(n->neighborList.size());
+    }
+
+    const uint32_t V = varGroup(), R = refGroup();
+    const uint64_t nv = uint64_t(maxNodeId[V]) + 1, nr = uint64_t(maxNodeId[R]) + 1;
+    if (!combinedScores.data || combinedScores.width != nv || combinedScores.height != nr)
+        return;
+    // Positions name reference nodes by id: reference id i + 1 sits at position i.
+    for (uint32_t i = 0; i + 1 < nr; ++i)
+        if (refMapping.ids[i] != i + 1 || !refMapping.node[i] || refMapping.node[i]->id != i + 1)
+            return;
+    if (settings.usePairGED)
+    {
+        if (directed || !listsAreSymmetric(proteins->nodesById[V]) || !listsAreSymmetric(proteins->nodesById[R]) ||
+            !tableIsListAdjacency(succLookup[R], proteins->nodesById[R]))
+            return;
+    }
+
+    combinedScoresByVar.resize(uint32_t(nr), uint32_t(nv));
+    const uint64_t T = 64;
+    for (uint64_t r0 = 0; r0 < nr; r0 += T)
+        for (uint64_t v0 = 0; v0 < nv; v0 += T)
+        {
+            const uint64_t r1 = std::min(nr, r0 + T), v1 = std::min(nv, v0 + T);
+            for (uint64_t r = r0; r < r1; ++r)
+            {
+                const double* src = combinedScores.row(r);
+                for (uint64_t v = v0; v < v1; ++v)
+                    combinedScoresByVar.data[v * nr + r] = src[v];
+            }
+        }
+    countedExchangeTrials = true;
 }

@@ -46,6 +46,9 @@ public:
     void _PrecalcGraphletScores(Matrix<double>& matrix);
     void _GenerateDefaultMappings();
     void _CalcCombinedScores();
+    // Degrees, the transposed combined table and the checks that let the
+    // directed mutation score its trial exchanges from neighbour counts.
+    void _PrepareExchangeTrials();
     // Checksum of the node names (variable ids, then reference ids) naming the
     // graphlet and sequence caches.
     uint32_t _NodeNamesChecksum() const;
@@ -78,6 +81,18 @@ public:
     const UserSettings& settings;
     ThreadPool* pool = nullptr;
     bool precalcDone = false;
+
+    // Set by _PrepareExchangeTrials when trial exchanges may be scored from
+    // neighbour counts (Agent::getExchangeScores): no pair edit distance, or
+    // undirected networks whose reference edge table holds exactly the edges
+    // of the neighbour lists.
+    bool countedExchangeTrials = false;
+    // Neighbour count by node id, 0 for id 0.
+    std::vector<uint32_t> degreeById[2];
+    // combinedScores with variable ids as rows: at(refId, varId) equals
+    // combinedScores(refId, varId); read along a row when one variable node
+    // is tried at every position.
+    Matrix<double> combinedScoresByVar;
 };
 
 // Node similarities (symmetric, in [0, 1)).
