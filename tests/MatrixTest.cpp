@@ -280,7 +280,6 @@ TEST_F(MatrixTest, RefusesBadHeadersUntouched)
     ASSERT_TRUE(diagonal16().writeToFile("lzf.bin", true));
     const std::string raw = readFile("raw.bin"), lzf = readFile("lzf.bin");
     ASSERT_EQ(get32(lzf, kFlags), 1u);
-    const uint32_t packed = get32(lzf, kPayloadSize);
     Matrix<double> dm;
     dm.resize(2, 2);
     ASSERT_TRUE(dm.writeToFile("double.bin", false));
@@ -296,11 +295,8 @@ TEST_F(MatrixTest, RefusesBadHeadersUntouched)
         {"magic", raw, {{kMagic, 0x2E4D5459}}},
         {"payload 0", raw, {{kPayloadSize, 0}}},
         {"raw payload larger than the table", raw + std::string(8, '\0'), {{kPayloadSize, 264}}},
-        {"raw payload smaller than the table", raw, {{kPayloadSize, 255}}},
-        {"raw table bigger than the payload", raw, {{kHeight, 17}}},
         {"width x height far beyond 32 bits", raw, {{kWidth, 0xFFFFFFFF}, {kHeight, 0xFFFFFFFF}}},
         {"table of 2^32 bytes", raw, {{kWidth, 0x10000000}}},
-        {"lzf claims more than 88x", lzf, {{kHeight, packed * 88 / 16 + 1}}},
         {"lzf table of 2^32 bytes", lzf, {{kWidth, 0x10000000}}},
         {"double file into bytes", dbl, {}},
     };
@@ -396,6 +392,14 @@ TEST_F(MatrixTest, DamagedContentEmptiesTheMatrix)
     // A single back reference, to before the start of the output.
     lzfGarbage = lzf.substr(0, kPayload) + std::string("\xE0\x05\xFF", 3);
     put32(lzfGarbage, kPayloadSize, 3);
+    const uint32_t packed = get32(lzf, kPayloadSize);
+    std::string rawShortPayload = raw, rawTallerTable = raw, rawHugeTable = raw;
+    put32(rawShortPayload, kPayloadSize, 255); // the one at (15, 15) is not read
+    put32(rawTallerTable, kHeight, 17);
+    put32(rawHugeTable, kWidth, 0x0FFFFFFF); // 4 GiB - 16 bytes claimed
+    std::string lzfBeyond88 = lzf, lzfHugeTable = lzf;
+    put32(lzfBeyond88, kHeight, packed * 88 / 16 + 1);
+    put32(lzfHugeTable, kWidth, 0x0FFFFFFF);
     // Cut inside row 9: the ones from (9, 9) on are missing.
     std::string rawCutInData = raw.substr(0, kPayload + 9 * 16 + 8);
     std::string rawOnlyHeader = raw.substr(0, kPayload);
@@ -414,6 +418,11 @@ TEST_F(MatrixTest, DamagedContentEmptiesTheMatrix)
         {"lzf unpacks to less", lzfShorter, unpackFail + mismatch},
         {"lzf for an empty table", lzfNoTable, unpackFail + mismatch},
         {"lzf reference before the start", lzfGarbage, unpackFail + mismatch},
+        {"raw payload smaller than the table", rawShortPayload, readFail + mismatch},
+        {"raw table bigger than the payload", rawTallerTable, readFail + mismatch},
+        {"raw table far bigger than the payload", rawHugeTable, readFail + mismatch},
+        {"lzf claims more than 88x", lzfBeyond88, unpackFail + mismatch},
+        {"lzf claims a table near 4 GiB", lzfHugeTable, unpackFail + mismatch},
     };
     for (const Case& c : cases)
     {
@@ -421,10 +430,32 @@ TEST_F(MatrixTest, DamagedContentEmptiesTheMatrix)
         writeFile(p, c.file);
         Matrix<unsigned char> m = marked<unsigned char>();
         bool ok = true;
+        g_largestAllocation = 0;
         EXPECT_EQ(readMessages(p, ok, m), c.messages);
+        EXPECT_LT(g_largestAllocation.load(), size_t(1) << 20);
         EXPECT_FALSE(ok);
         expectEmpty(m);
     }
+}
+
+TEST_F(MatrixTest, ShortRawPayloadIsRefused)
+{
+    // 16 x 16 whose last 100 bytes are zero, stored with only its first 156
+    // bytes: the checksum of the zero-padded table would hold, but a raw payload
+    // that does not fill the table is damaged and the table must be rebuilt.
+    Matrix<unsigned char> m = diagonal16();
+    for (uint32_t x = 4; x < 16; ++x)
+        m.at(x, x) = 0;
+    ASSERT_TRUE(m.writeToFile("short.bin", false));
+    std::string file = readFile("short.bin");
+    put32(file, kPayloadSize, 156);
+    writeFile("short.bin", file.substr(0, kPayload + 156));
+    Matrix<unsigned char> back;
+    bool ok = true;
+    EXPECT_EQ(readMessages("short.bin", ok, back),
+              "ERROR: Matrix::readFromFile('short.bin') - failed to read enough data\n");
+    EXPECT_FALSE(ok);
+    expectEmpty(back);
 }
 
 TEST_F(MatrixTest, ShortFileWithZeroTailFailsOnlyTheRead)

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "ProteinHolder.h"
 #include "TestUtil.h"
@@ -438,9 +441,9 @@ TEST_F(Readers, BlastMalformedFilesFailWithTheirMessage)
          3},
         {"name missing at the end", "1 1\n1 A 2\n", "ReadBLASTMatrix ERROR: name list ends after 1 of 2 entries", 1},
         {"size too large for the file", "100000 100000\n1 A 2 B\n5\n",
-         "ReadBLASTMatrix ERROR: 100000 x 100000 entries cannot fit in", 0},
+         "ReadBLASTMatrix ERROR: name list ends after 2 of 200000 entries", 2},
         {"size whose product overflows", "4294967295 4294967295\n1 A\n",
-         "ReadBLASTMatrix ERROR: 4294967295 x 4294967295 entries cannot fit in", 0},
+         "ReadBLASTMatrix ERROR: name list ends after 1 of 8589934590 entries", 1},
     };
     for (const Case& c : cases)
     {
@@ -456,6 +459,59 @@ TEST_F(Readers, BlastMalformedFilesFailWithTheirMessage)
         EXPECT_TRUE(ph.blastLoaded);
         EXPECT_FALSE(fileExists("b.txt.bin"));
     }
+}
+
+TEST_F(Readers, BlastTableTheTextCannotHoldFailsAtItsLine)
+{
+    // 40 x 40 with a complete name list but only a few short rows: far fewer
+    // bytes than 1600 scores need. The failing line is reported as usual, and
+    // no 40 x 40 table is made.
+    std::string names;
+    for (int i = 0; i < 40; ++i)
+        names += "1 r" + std::to_string(i) + " 2 c" + std::to_string(i) + "\n";
+    std::string fullRow;
+    for (int c = 0; c < 40; ++c)
+        fullRow += "1 ";
+    struct Case
+    {
+        const char* what;
+        std::string rows;
+        const char* message;
+    } cases[] = {
+        {"rows missing", fullRow + "\n" + fullRow + "\n", "ReadBLASTMatrix - not enough lines (2 of 40)\n"},
+        {"row too short", fullRow + "\n1 2 3\n", "ReadBLASTMatrix - matrix line 1 too short (3 of 40)\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeFile("b.txt", "40 40\n" + names + c.rows);
+        ProteinHolder ph(settings);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(ph.ReadBLASTMatrix("b.txt", true));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(contains(out, "ReadBLASTMatrix: 80 good, 0 fails\nReadBLASTMatrix: Loading Matrix (1600 entries)...\n"
+                                  "ReadBLASTMatrix: Reading text (may take a while)...\n"))
+            << out;
+        EXPECT_TRUE(contains(out, c.message)) << out;
+        EXPECT_EQ(ph.blastNodes[0].size(), 40u);
+        EXPECT_EQ(ph.blastNodes[1].size(), 40u);
+        EXPECT_TRUE(ph.blastMatrix.data.empty());
+        EXPECT_FALSE(fileExists("b.txt.bin"));
+    }
+}
+
+TEST_F(Readers, BlastTextFromAPipe)
+{
+    // A pipe has no size to bound the table by; it is read like a file.
+    ASSERT_EQ(mkfifo("b.fifo", 0600), 0);
+    std::thread writer([] { writeFile("b.fifo", kBlastExample); });
+    ProteinHolder ph(settings);
+    testing::internal::CaptureStdout();
+    bool ok = ph.ReadBLASTMatrix("b.fifo", false);
+    std::string out = testing::internal::GetCapturedStdout();
+    writer.join();
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(ph.blastMatrix.data, (std::vector<double>{0.5, 0, 12.3, 0, 7, 1e-3}));
 }
 
 TEST_F(Readers, BlastSizeOnlyLineForZeroSize)

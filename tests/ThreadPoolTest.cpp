@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "TestUtil.h"
 
@@ -445,3 +447,24 @@ TEST(ThreadPoolDeathTest, AssertIdleCatchesBusyPoolInDebugBuilds)
     EXPECT_DEATH(pool.assertIdle(), "ThreadPool busy");
 }
 #endif
+
+// A worker count no kernel can run (e.g. --threads 4294967295) fails like a
+// thread that cannot be started, before a record is allocated per worker.
+static void startBeyondThreadLimit()
+{
+    dup2(2, 1);  // the messages go to stdout; death tests match stderr
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Without the check the records would exhaust memory: fail fast instead.
+    struct rlimit lim = {1ul << 30, 1ul << 30};
+    setrlimit(RLIMIT_AS, &lim);
+#endif
+    ThreadPool pool;
+    pool.start(0xFFFFFFFFu);
+}
+
+TEST(ThreadPoolDeathTest, CountBeyondTheSystemThreadLimitFailsAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startBeyondThreadLimit(), testing::ExitedWithCode(1),
+                "ThreadPool start: 4294967295 workers\nThreadPool ERROR: Failed to start thread!\n");
+}

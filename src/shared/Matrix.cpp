@@ -1,8 +1,10 @@
 #include "Matrix.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -175,15 +177,14 @@ template <typename T> bool Matrix<T>::readFromFile(const std::string& path)
     const Header h = _DecodeHeader(head);
     const bool compressed = (h.flags & kFlagCompressed) != 0;
 
-    // Refuse any header that does not fit its content before allocating: no
-    // writer produces a table above 32 bits, a raw payload is exactly the table
-    // and a compressed one cannot expand beyond what LZF allows.
+    // Refused like a header mismatch: a table above 32 bits (no writer makes
+    // one) and a raw payload longer than the table. A raw payload shorter than
+    // the table, or a compressed one that cannot expand to it, is damaged
+    // content: it is read and refused below, without allocating the claimed table.
     const uint64_t cells = uint64_t(h.width) * h.height;
-    bool sane =
-        h.magic == kMagic && h.elementSize == sizeof(T) && h.payloadSize != 0 && cells <= UINT32_MAX / sizeof(T);
     const uint64_t expected = cells * sizeof(T);
-    if (sane)
-        sane = compressed ? expected <= kLzfMaxExpansion * h.payloadSize : expected == h.payloadSize;
+    const bool sane = h.magic == kMagic && h.elementSize == sizeof(T) && h.payloadSize != 0 &&
+                      cells <= UINT32_MAX / sizeof(T) && (compressed || h.payloadSize <= expected);
     if (!sane)
     {
         fclose(f);
@@ -205,19 +206,23 @@ template <typename T> bool Matrix<T>::readFromFile(const std::string& path)
     if (!compressed)
     {
         unsigned char* dest;
-        if (complete)
+        size_t want = h.payloadSize;
+        if (complete && want == expected)
         {
             data.resize(size_t(cells));
             dest = reinterpret_cast<unsigned char*>(data.data());
         }
         else
         {
-            buffer.resize(size_t(_BytesLeft(f)));
+            if (!complete)
+                want = size_t(_BytesLeft(f));
+            buffer.resize(want);
             dest = buffer.data();
         }
         sumBytes = dest;
-        sumLength = fread(dest, 1, complete ? h.payloadSize : buffer.size(), f);
-        failed = sumLength < h.payloadSize;
+        sumLength = fread(dest, 1, want, f);
+        // A raw payload shorter than the table is as damaged as a short file.
+        failed = sumLength < h.payloadSize || h.payloadSize < expected;
         if (failed)
             printf("ERROR: Matrix::readFromFile('%s') - failed to read enough data\n", path.c_str());
     }
@@ -236,18 +241,34 @@ template <typename T> bool Matrix<T>::readFromFile(const std::string& path)
         }
         else
         {
-            data.resize(size_t(cells));
-            sumBytes = reinterpret_cast<const unsigned char*>(data.data());
-            sumLength = size_t(expected);
+            // No LZF block unpacks to more than 88 times its size, so a buffer of
+            // that size sees exactly what unpacking into the whole table would.
+            const uint64_t room = std::min(expected, kLzfMaxExpansion * h.payloadSize);
+            unsigned char* out;
+            std::vector<unsigned char> unpacked;
+            if (room == expected)
+            {
+                data.resize(size_t(cells));
+                out = reinterpret_cast<unsigned char*>(data.data());
+            }
+            else
+            {
+                unpacked.resize(size_t(room));
+                out = unpacked.data();
+            }
             // A non-empty LZF block never unpacks to nothing, so 0 is always an error.
-            unsigned int n = expected == 0 ? 0
-                                           : lzf_decompress(buffer.data(), h.payloadSize, data.data(),
-                                                            static_cast<unsigned int>(expected));
+            unsigned int n = room == 0 ? 0
+                                       : lzf_decompress(buffer.data(), h.payloadSize, out,
+                                                        static_cast<unsigned int>(room));
             if (n == 0 || n != expected)
             {
                 printf("ERROR: Matrix::readFromFile('%s') - failed to unpack\n", path.c_str());
                 failed = true;
             }
+            if (room != expected)
+                buffer.swap(unpacked);
+            sumBytes = room == expected ? out : buffer.data();
+            sumLength = size_t(room);
         }
     }
     fclose(f);

@@ -34,8 +34,9 @@ public:
     // more than 2^32 - 1 bytes is not written. Compression is used only if it
     // saves space.
     bool writeToFile(const std::string& path, bool compress) const;
-    // On a header that does not fit the file or this element type the matrix is
-    // left as it was; on damaged content it ends up 0 x 0.
+    // On a header this element type cannot take, or a raw payload longer than
+    // its table, the matrix is left as it was; on damaged content (including a
+    // payload too short for the table) it ends up 0 x 0.
     bool readFromFile(const std::string& path);
 };
 

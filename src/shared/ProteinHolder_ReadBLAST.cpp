@@ -233,8 +233,11 @@ bool ProteinHolder::ReadBLASTMatrix(const std::string& path, bool useCache)
         ~FileCloser() { fclose(f); }
     } closer{f};
 
+    // The size of a regular file bounds the table its text can hold; a pipe's
+    // size is unknown.
     struct stat st;
-    const uint64_t fileSize = fstat(fileno(f), &st) == 0 ? uint64_t(st.st_size) : 0;
+    const bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    const uint64_t fileSize = sized ? uint64_t(st.st_size) : UINT64_MAX;
     BlastTextReader reader(f, fileSize);
     std::string tok;
     uint32_t H = 0, W = 0;
@@ -249,16 +252,6 @@ bool ProteinHolder::ReadBLASTMatrix(const std::string& path, bool useCache)
     printf("ReadBLASTMatrix: w = %u, h = %u\n", W, H);
     if (H == 0 || W == 0)
         return false;
-
-    // Every score takes at least a digit and a separator, so a size beyond
-    // half the file size cannot be real; refuse it before allocating.
-    uint64_t entries = uint64_t(H) * W;
-    if (entries > fileSize / 2)
-    {
-        printf("ReadBLASTMatrix ERROR: %u x %u entries cannot fit in %llu bytes of %s\n", H, W,
-               (unsigned long long)fileSize, path.c_str());
-        return false;
-    }
 
     uint64_t listed = uint64_t(H) + W;
     unsigned good = 0, fails = 0;
@@ -296,11 +289,20 @@ bool ProteinHolder::ReadBLASTMatrix(const std::string& path, bool useCache)
 
     if (!(useCache && _ReadBLASTMatrixBin(path)))
     {
-        blastMatrix.resize(W, H);
+        // Every score takes at least a digit and a separator, so a table of more
+        // than half the file size cannot be in it. Such a text is still parsed,
+        // for the message of the line where it fails, but into nothing: a
+        // damaged size must not make us allocate what it claims.
+        const bool fits = uint64_t(H) * W <= fileSize / 2;
+        if (fits)
+            blastMatrix.resize(W, H);
+        else
+            blastMatrix.clear();
         puts("ReadBLASTMatrix: Reading text (may take a while)...");
         ProgressBar bar(H);
-        double* row = blastMatrix.data.data();
-        for (uint32_t r = 0; r < H; ++r, row += W)
+        double sink;
+        double* row = fits ? blastMatrix.data.data() : nullptr;
+        for (uint32_t r = 0; r < H; ++r, row += fits ? W : 0)
         {
             const char* text;
             size_t length;
@@ -322,7 +324,7 @@ bool ProteinHolder::ReadBLASTMatrix(const std::string& path, bool useCache)
             const char* end = text + length;
             for (uint32_t c = 0; c < W; ++c)
             {
-                if (!parseScore(p, end, row[c]))
+                if (!parseScore(p, end, fits ? row[c] : sink))
                 {
                     printf("ReadBLASTMatrix - matrix line %u too short (%u of %u)\n", r, c, W);
                     return false;
@@ -330,7 +332,7 @@ bool ProteinHolder::ReadBLASTMatrix(const std::string& path, bool useCache)
             }
             bar.Step(false);
         }
-        if (useCache)
+        if (useCache && fits)
             _WriteBLASTMatrixBin(path);
     }
 

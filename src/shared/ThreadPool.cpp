@@ -15,6 +15,19 @@ unsigned countCPUCores()
     return n > 0 ? unsigned(n) : 0u;
 }
 
+// Most threads the kernel runs at once (0: unknown).
+static uint64_t systemThreadLimit()
+{
+    FILE* f = fopen("/proc/sys/kernel/threads-max", "r");
+    if (!f)
+        return 0;
+    unsigned long long v = 0;
+    if (fscanf(f, "%llu", &v) != 1)
+        v = 0;
+    fclose(f);
+    return v;
+}
+
 ThreadPool::ThreadPool() : _quitting(false), _running(0), _spawned(0), _launched(0)
 {
 }
@@ -59,6 +72,11 @@ void ThreadPool::start(uint64_t n)
 
 void ThreadPool::_spawnWorkers(uint32_t n)
 {
+    // Such a count (e.g. --threads 4294967295) could never be started; fail as
+    // the thread start would, before allocating a record per worker.
+    const uint64_t limit = systemThreadLimit();
+    if (limit != 0 && n > limit)
+        WorkerThread::_StartFailed();
     MTRand seeder(MTRand::hash(uint64_t(time(nullptr)), uint64_t(clock())));
     WorkerThread* prev = nullptr;
     for (uint32_t k = 0; k < n; ++k)

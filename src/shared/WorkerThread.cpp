@@ -18,10 +18,13 @@ void WorkerThread::start()
     snprintf(name, sizeof(name), "W#%u", _id);
     _thread = SDL_CreateThread(_Launch, name, this);
     if (!_thread)
-    {
-        puts("ThreadPool ERROR: Failed to start thread!");
-        exit(1);
-    }
+        _StartFailed();
+}
+
+void WorkerThread::_StartFailed()
+{
+    puts("ThreadPool ERROR: Failed to start thread!");
+    exit(1);
 }
 
 int WorkerThread::_Launch(void* data)

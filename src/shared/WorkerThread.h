@@ -14,6 +14,8 @@ public:
     WorkerThread(ThreadPool& pool, uint32_t id, uint32_t seed, WorkerThread* startNext);
     void start();
     static int _Launch(void* data);
+    // Reports a thread that cannot be created and ends the process (status 1).
+    [[noreturn]] static void _StartFailed();
 
     MTRand _rng;
     uint32_t _id;
