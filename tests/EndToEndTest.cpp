@@ -271,3 +271,35 @@ TEST_F(EndToEnd, NoWorkfilesWritesNoCache)
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(system("ls *.bin >/dev/null 2>&1"), 0);
 }
+
+TEST_F(EndToEnd, AgentsThatDoNotFitThePreparedDataAreDropped)
+{
+    writePair();
+    RunResult r = runKestan(withArgs(pairArgs(), {"--pop", "4", "--maxiter", "1", "--save", "ok.state"}));
+    ASSERT_EQ(r.status, 0);
+    std::string saved = readFile("ok.state");
+    // An agent line before any preparation, and agents followed by a second
+    // preparation on a grown network: none of them may reach the search.
+    writeFile("early.state", "AGENT \nAGENT_LIFE 3\n" + saved);
+    writeFile("c.sif", "a0 u zz\n");
+    writeFile("grown.state", saved + "NTWSIF 0 c.sif\nPREPARE\n");
+    struct Case
+    {
+        const char* file;
+        int status;  // the early agent alone is dropped; after growing, all are
+    } cases[] = {{"early.state", 0}, {"grown.state", 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        r = runKestan({"--resume", c.file, "--maxiter", "1", "--threads", "1", "--no-save"});
+        EXPECT_NE(r.out.find("WARNING: Failed to load Agent, mapping is incorrect or incompatible with current "
+                             "settings!\n"),
+                  std::string::npos);
+        EXPECT_EQ(r.status, c.status) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    }
+    EXPECT_NE(r.out.find("Error: Empty state (use --accept-empty to load it anyway if this is intended)\n"),
+              std::string::npos);
+    r = runKestan({"--resume", "grown.state", "--maxiter", "1", "--threads", "1", "--no-save", "--accept-empty"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Done round #2, "), std::string::npos);
+}

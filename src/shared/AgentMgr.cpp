@@ -228,3 +228,21 @@ Agent* AgentMgr::GetRandomAgent(MTRand& rng, uint32_t k) const
     uint32_t bound = uint32_t(std::min<uint64_t>(k, agents.size() - 1));
     return agents[rng.uniformInt(bound)];
 }
+
+void AgentMgr::DropIncompatible()
+{
+    bool dropped = false;
+    for (Agent*& a : agents)
+    {
+        if (!a || (a->_mapping.size() == dataHolder.varMapping.size() && a->sanityCheck()))
+            continue;
+        printf("WARNING: Failed to load Agent, mapping is incorrect or incompatible with current settings!\n");
+        if (a == currentAgent)
+            currentAgent = nullptr;
+        deleteAgent(a);
+        a = nullptr;
+        dropped = true;
+    }
+    if (dropped)
+        Compact();
+}

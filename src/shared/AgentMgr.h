@@ -34,6 +34,8 @@ public:
     void DropDuplicates();
     Agent* GetRandomAgent(MTRand& rng) const;
     Agent* GetRandomAgent(MTRand& rng, uint32_t k) const;
+    // After the data was (re)prepared: retires agents that no longer fit it.
+    void DropIncompatible();
 
     std::vector<Agent*> agents;
     const DataHolder& dataHolder;

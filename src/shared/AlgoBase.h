@@ -1,6 +1,7 @@
 #pragma once
 // Common base of solvers: binds a solver to its population, the precomputed
 // data, the settings and the pool, and scores the population in one batch.
+#include "AgentMgr.h"
 #include "AlgoID.h"
 #include "IProblemSolver.h"
 
@@ -25,6 +26,11 @@ public:
     ~AlgoBase() override;
     virtual void Update() = 0;
     virtual void _OnUnlink() = 0;
+    void _OnPrepared() override
+    {
+        if (agentMgr)
+            agentMgr->DropIncompatible();
+    }
 
     void Link(AgentMgr& mgr);
     void Unlink();

@@ -10,4 +10,6 @@ public:
     virtual Agent* getBestAgent() const = 0;
     virtual void Init() = 0;
     virtual bool IsEmpty() const = 0;
+    // The data was (re)built: agents made before it may no longer fit.
+    virtual void _OnPrepared() {}
 };

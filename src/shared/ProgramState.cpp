@@ -159,6 +159,10 @@ bool ProgramState::Prepare()
         return false;
     if (!dataHolder.Precalc())
         return false;
+    // A state file may hold agents made before this preparation (or before an
+    // earlier one on other inputs); they must not reach the search.
+    if (solver)
+        solver->_OnPrepared();
     _AddToManualList("PREPARE");
     return true;
 }
