@@ -106,8 +106,35 @@ void pairScores(benchmark::State& state, Networks& (*get)())
     state.SetItemsProcessed(state.iterations());
     state.counters["positions"] = double(agent._mapping.size());
 }
+
+// Scoring a batch of new offspring as the generation does: whole-mapping
+// counters and every pair score of 400 different agents, too many to stay in
+// the cache from one to the next.
+void scoreBatch(benchmark::State& state, Networks& (*get)())
+{
+    Networks& n = get();
+    if (!n.ok)
+    {
+        state.SkipWithError("networks could not be prepared");
+        return;
+    }
+    std::vector<std::unique_ptr<Agent>> agents;
+    for (uint32_t i = 0; i < 400; ++i)
+        agents.emplace_back(new Agent(*n.data, n.randomMapping(10 + i)));
+    for (auto _ : state)
+        for (auto& a : agents)
+        {
+            a->makeDirty();
+            a->_UpdateGEDAndPairScores();
+            a->_CalcFinalScore();
+            benchmark::DoNotOptimize(a->_score);
+        }
+    state.SetItemsProcessed(state.iterations() * int64_t(agents.size()));
+}
 } // namespace
 
+BENCHMARK_CAPTURE(scoreBatch, syeast0_syeast25, &syeast)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scoreBatch, yeast_human, &yeastHuman)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(wholeGED, syeast0_syeast25, &syeast)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(pairScores, syeast0_syeast25, &syeast)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(wholeGED, yeast_human, &yeastHuman)->Unit(benchmark::kMicrosecond);

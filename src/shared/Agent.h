@@ -41,6 +41,9 @@ public:
     double getSeqSimSumScore() const;
     double getPairGraphletScore(uint32_t p) const;
     void _CalcFinalScore();
+    // The whole-mapping counters and every stale pair score, in one pass when
+    // both are stale.
+    void _UpdateGEDAndPairScores();
     double getEdgeCorrectness();
 
     bool sanityCheck() const;
@@ -72,6 +75,10 @@ public:
     bool _dirtyGED = true;
     bool _dirtyPairSum = true;
     bool _dirtyGEDInfo = true;
+
+private:
+    uint32_t _PairDegrees(uint32_t p) const;
+    double _PairScoreFromCounts(uint32_t p, const GEDInfo* info, uint32_t d) const;
 };
 
 // Debugging hook after a failed sanity check: stops under a debugger, no-op otherwise.

@@ -143,6 +143,14 @@ bool AgentMgr::unserialize(const std::string& key, const std::string& value)
 
 Agent* AgentMgr::newAgent()
 {
+    // A retired agent shaped for an earlier preparation (other node counts)
+    // cannot be reused: its arrays would not fit the current data.
+    while (!freeAgents.empty() && (freeAgents.back()->_mapping.size() != dataHolder.varMapping.size() ||
+                                   freeAgents.back()->_indexv.size() != dataHolder.nVar()))
+    {
+        delete freeAgents.back();
+        freeAgents.pop_back();
+    }
     if (freeAgents.empty())
         return new Agent(dataHolder, dataHolder.varMapping);
     Agent* a = freeAgents.back();

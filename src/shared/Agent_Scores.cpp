@@ -95,33 +95,91 @@ double Agent::getGEDScore()
     return _gedScore;
 }
 
+// Neighbours of the two nodes at p, as an unsigned 32-bit sum.
+inline uint32_t Agent::_PairDegrees(uint32_t p) const
+{
+    const uint32_t v = _mapping.ids[p], r = _refMapping.ids[p];
+    const std::vector<uint32_t>* deg = _holder.degreeById;
+    const uint32_t V = _holder.varGroup();
+    // The degree arrays spare a visit to each node object (built by Precalc).
+    if (!deg[V].empty() && !deg[1 - V].empty())
+        return (v ? deg[V][v] : 0) + (r ? deg[1 - V][r] : 0);
+    uint32_t d = 0;
+    if (v)
+        d += uint32_t(_mapping.node[p]->neighborList.size());
+    if (r)
+        d += uint32_t(_refMapping.node[p]->neighborList.size());
+    return d;
+}
+
+// Pair score of position p from its table value and, when the pair edit
+// distance takes part (d = _PairDegrees(p) > 0), the position's own counters.
+inline double Agent::_PairScoreFromCounts(uint32_t p, const GEDInfo* info, uint32_t d) const
+{
+    double c = _holder.combinedScores(_refMapping.ids[p], _mapping.ids[p]);
+    if (info)
+    {
+        const double g =
+            _holder.directed ? weightedGED(*info, _holder.gedCost) : weightedGEDUndirected(*info, _holder.gedCost);
+        c += g / double(d) * _settings.pairWeightGED;
+    }
+    const double w = _settings.pairWeightSum;
+    return w != 0 ? c / w : 0.0;
+}
+
 double Agent::getPairScore(uint32_t p)
 {
     if (!_pairDirty[p])
         return _pairScores[p];
-    const uint32_t r = _refMapping.ids[p];
-    const uint32_t v = _mapping.ids[p];
-    double c = _holder.combinedScores(r, v);
-    if (_settings.usePairGED)
-    {
-        uint32_t d = 0;
-        if (v)
-            d += uint32_t(_mapping.node[p]->neighborList.size());
-        if (r)
-            d += uint32_t(_refMapping.node[p]->neighborList.size());
-        if (d > 0)
-        {
-            GEDInfo info;
-            getPairGED(p, info);
-            const double g =
-                _holder.directed ? weightedGED(info, _holder.gedCost) : weightedGEDUndirected(info, _holder.gedCost);
-            c += g / double(d) * _settings.pairWeightGED;
-        }
-    }
-    const double w = _settings.pairWeightSum;
-    _pairScores[p] = w != 0 ? c / w : 0.0;
+    GEDInfo info;
+    const uint32_t d = _settings.usePairGED ? _PairDegrees(p) : 0;
+    if (d > 0)
+        getPairGED(p, info);
+    _pairScores[p] = _PairScoreFromCounts(p, d > 0 ? &info : nullptr, d);
     _pairDirty[p] = 0;
     return _pairScores[p];
+}
+
+// A new offspring needs both the whole-mapping counters and every pair score;
+// each position's own counters serve both, so one pass does the work of two.
+void Agent::_UpdateGEDAndPairScores()
+{
+    const uint32_t n = uint32_t(_mapping.size());
+    if (!_dirtyGEDInfo || !_settings.usePairGED)
+    {
+        _UpdateMappingGED();
+        for (uint32_t p = 0; p < n; ++p)
+            if (_pairDirty[p])
+                getPairScore(p);
+        return;
+    }
+    _gedInfo.clear();
+    const uint32_t* refIds = _refMapping.ids.data();
+    const uint32_t* ids = _mapping.ids.data();
+    const LookupMatrix<double>& cs = _holder.combinedScores;
+    const bool directed = _holder.directed;
+    for (uint32_t p = 0; p < n; ++p)
+    {
+        // The table cell of each position lies in another row: fetch it early.
+        const uint32_t ahead = p + 8;
+        if (ahead < n && cs.data)
+            __builtin_prefetch(&cs(refIds[ahead], ids[ahead]));
+        GEDInfo local;
+        getPairGED(p, local);
+        if (directed)
+            for (int k = 0; k < GED_COUNTERS; ++k)
+                _gedInfo.counts[k] += local.counts[k];
+        else
+            for (int k : {3, 12, 15, 16, 17})  // the only ones the undirected path counts
+                _gedInfo.counts[k] += local.counts[k];
+        if (_pairDirty[p])
+        {
+            const uint32_t d = _PairDegrees(p);
+            _pairScores[p] = _PairScoreFromCounts(p, d > 0 ? &local : nullptr, d);
+            _pairDirty[p] = 0;
+        }
+    }
+    _dirtyGEDInfo = false;
 }
 
 // A trial exchange of pos and j changes the pair scores of just those two
@@ -157,54 +215,52 @@ void Agent::getExchangeScores(uint32_t pos, uint32_t first, double* out)
     const uint32_t degXp = xp ? refDeg[xp] : 0;
 
     // Kept all zero between calls; only the entries set here are cleared again.
-    thread_local std::vector<uint32_t> cntU, cntW;
-    thread_local std::vector<unsigned char> nbrU;
-    if (cntU.size() < h.degreeById[R].size())
-        cntU.resize(h.degreeById[R].size(), 0);
-    if (cntW.size() < h.degreeById[V].size())
+    thread_local std::vector<uint32_t> cntUStore, cntWStore;
+    thread_local std::vector<unsigned char> nbrUStore;
+    if (cntUStore.size() < h.degreeById[R].size())
+        cntUStore.resize(h.degreeById[R].size(), 0);
+    if (cntWStore.size() < h.degreeById[V].size())
     {
-        cntW.resize(h.degreeById[V].size(), 0);
-        nbrU.resize(h.degreeById[V].size(), 0);
+        cntWStore.resize(h.degreeById[V].size(), 0);
+        nbrUStore.resize(h.degreeById[V].size(), 0);
     }
+    uint32_t* const cntU = cntUStore.data();
+    uint32_t* const cntW = cntWStore.data();
+    unsigned char* const nbrU = nbrUStore.data();
 
-    const ProteinNode* un = _mapping.node[pos];
-    const ProteinNode* xn = _refMapping.node[pos];
-    if (pairGED)
-    {
+    // Neighbour lists by id, from the flat per-group arrays.
+    const uint32_t* varStart = h.adjacencyStart[V].data();
+    const uint32_t* varAdj = h.adjacency[V].data();
+    const uint32_t* refStart = h.adjacencyStart[R].data();
+    const uint32_t* refAdj = h.adjacency[R].data();
+    // Visits the entries set in the counts, to fill them and to clear them.
+    auto eachCountEntry = [&](auto&& onU, auto&& onX, auto&& onW) {
         if (u)
-            for (uint32_t v : un->neighborList.ids)
+            for (uint32_t k = varStart[u]; k < varStart[u + 1]; ++k)
             {
-                nbrU[v] = 1;
-                const uint32_t y = refIds[_indexv[v - 1]];
-                if (y)
-                    for (uint32_t x : _refMapping.node[y - 1]->neighborList.ids)
-                        ++cntU[x];
+                const uint32_t v = varAdj[k];
+                onU(v);
+                if (const uint32_t y = refIds[_indexv[v - 1]])
+                    for (uint32_t m = refStart[y]; m < refStart[y + 1]; ++m)
+                        onX(refAdj[m]);
             }
         if (xp)
-            for (uint32_t y : xn->neighborList.ids)
-                if (const ProteinNode* vn = _mapping.node[y - 1])
-                    for (uint32_t w : vn->neighborList.ids)
-                        ++cntW[w];
-    }
+            for (uint32_t k = refStart[xp]; k < refStart[xp + 1]; ++k)
+                if (const uint32_t v = ids[refAdj[k] - 1])
+                    for (uint32_t m = varStart[v]; m < varStart[v + 1]; ++m)
+                        onW(varAdj[m]);
+    };
+    if (pairGED)
+        eachCountEntry([&](uint32_t v) { nbrU[v] = 1; }, [&](uint32_t x) { ++cntU[x]; },
+                       [&](uint32_t w) { ++cntW[w]; });
 
-    const double* csAtPos = h.combinedScores.row(xp);                                 // [variable id]
+    const double* csAtPos = h.combinedScores.row(xp);  // [variable id]
     const double* csOfU = &h.combinedScoresByVar.data[size_t(u) * h.combinedScoresByVar.width];  // [reference id]
     const unsigned char* succXp = succ.row(xp);
-    for (uint32_t j = first; j < size; ++j)
-    {
-        if (j == pos)
-        {
-            _pairDirty[pos] = 1;
-            const double s = getPairScore(pos);
-            out[j] = s + s;
-            continue;
-        }
-        const uint32_t w = ids[j];
-        const uint32_t xj = refIds[j];
-        const bool adjacent = w && nbrU[w];
 
-        // Position pos with w facing x_pos.
-        double a = csAtPos[w];
+    // Position pos with w (maybe none) facing x_pos.
+    auto scoreAtPos = [&](uint32_t w, uint32_t xj, bool adjacent) __attribute__((always_inline)) {
+        double c = csAtPos[w];
         if (pairGED)
         {
             const uint32_t degW = w ? varDeg[w] : 0;
@@ -218,13 +274,14 @@ void Agent::getExchangeScores(uint32_t pos, uint32_t first, double* out)
                     if (adjacent)  // u's partner moves from x_pos to x_j
                         s = s - succXp[xp] + succXp[xj];
                 }
-                a += undirectedPairCost(w != 0, xp != 0, degW, degXp, s, cost) / double(d) * pw;
+                c += undirectedPairCost(w != 0, xp != 0, degW, degXp, s, cost) / double(d) * pw;
             }
         }
-        a = wsum != 0 ? a / wsum : 0.0;
-
-        // Position j with u facing x_j.
-        double b = csOfU[xj];
+        return wsum != 0 ? c / wsum : 0.0;
+    };
+    // Position j with u (maybe none) facing x_j.
+    auto scoreAtJ = [&](uint32_t xj, bool adjacent) __attribute__((always_inline)) {
+        double c = csOfU[xj];
         if (pairGED)
         {
             const uint32_t degXj = xj ? refDeg[xj] : 0;
@@ -241,30 +298,36 @@ void Agent::getExchangeScores(uint32_t pos, uint32_t first, double* out)
                         s = s - succXj[xj] + succXj[xp];
                     }
                 }
-                b += undirectedPairCost(u != 0, xj != 0, degU, degXj, s, cost) / double(d) * pw;
+                c += undirectedPairCost(u != 0, xj != 0, degU, degXj, s, cost) / double(d) * pw;
             }
         }
-        b = wsum != 0 ? b / wsum : 0.0;
+        return wsum != 0 ? c / wsum : 0.0;
+    };
+    // An empty slot moving to pos, or u moving to a slot without reference
+    // node, gives the same score wherever it comes from.
+    const double emptyAtPos = scoreAtPos(0, 0, false);
+    const double uUnaligned = scoreAtJ(0, false);
+
+    for (uint32_t j = first; j < size; ++j)
+    {
+        if (j == pos)
+        {
+            _pairDirty[pos] = 1;
+            const double sp = getPairScore(pos);
+            out[j] = sp + sp;
+            continue;
+        }
+        const uint32_t w = ids[j];
+        const uint32_t xj = refIds[j];
+        const bool adjacent = w && nbrU[w];
+        const double a = w ? scoreAtPos(w, xj, adjacent) : emptyAtPos;
+        const double b = xj ? scoreAtJ(xj, adjacent) : uUnaligned;
         out[j] = a + b;
     }
 
     if (pairGED)
-    {
-        if (u)
-            for (uint32_t v : un->neighborList.ids)
-            {
-                nbrU[v] = 0;
-                const uint32_t y = refIds[_indexv[v - 1]];
-                if (y)
-                    for (uint32_t x : _refMapping.node[y - 1]->neighborList.ids)
-                        cntU[x] = 0;
-            }
-        if (xp)
-            for (uint32_t y : xn->neighborList.ids)
-                if (const ProteinNode* vn = _mapping.node[y - 1])
-                    for (uint32_t w : vn->neighborList.ids)
-                        cntW[w] = 0;
-    }
+        eachCountEntry([&](uint32_t v) { nbrU[v] = 0; }, [&](uint32_t x) { cntU[x] = 0; },
+                       [&](uint32_t w) { cntW[w] = 0; });
     _pairDirty[pos] = 1;
     std::fill(_pairDirty.begin() + first, _pairDirty.end(), 1);
 }

@@ -37,6 +37,7 @@ void computeMappingHash(Agent& agent)
 static void _CalcAgentScore_MT(MTRand&, void* item, void*, void*)
 {
     Agent* a = static_cast<Agent*>(item);
+    a->_UpdateGEDAndPairScores();
     if (a->_dirtyScore)
         a->_CalcFinalScore();
     if (!a->_mapping.hashValid)

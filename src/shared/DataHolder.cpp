@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "ProteinHolder.h"
 #include "ProteinNode.h"
 #include "UserSettings.h"
@@ -113,7 +115,7 @@ bool DataHolder::Precalc()
 
     _GenerateDefaultMappings();
     _CalcCombinedScores();
-    _PrepareExchangeTrials();
+    _PrepareSearchTables();
 
     precalcDone = true;
     puts("DataHolder: Done!");
@@ -350,32 +352,71 @@ void DataHolder::_GenerateDefaultMappings()
     }
 }
 
-void DataHolder::_PrepareExchangeTrials()
+void DataHolder::_AdviseHugePages(const void* data, uint64_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t page = 4096, huge = uintptr_t(2) << 20;
+    if (!data || bytes < 2 * huge)
+        return;
+    const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
+    // Only advice: where the kernel declines, the table works as before.
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void DataHolder::_PrepareSearchTables()
 {
     countedExchangeTrials = false;
+    refEdgeBits.clear();
+    refEdgeWords = 0;
     combinedScoresByVar.clear();
     for (uint32_t g = 0; g < 2; ++g)
     {
-        degreeById[g].assign(size_t(maxNodeId[g]) + 1, 0);
-        for (const ProteinNode* n : proteins->nodesById[g])
-            if (n->id <= maxNodeId[g])
-                degreeById[g][n->id] = uint32_t(n->neighborList.size());
+        const size_t n = size_t(maxNodeId[g]) + 1;
+        degreeById[g].assign(n, 0);
+        for (const ProteinNode* p : proteins->nodesById[g])
+            if (p->id < n)
+                degreeById[g][p->id] = uint32_t(p->neighborList.size());
+        adjacencyStart[g].assign(n + 1, 0);
+        for (size_t k = 0; k < n; ++k)
+            adjacencyStart[g][k + 1] = adjacencyStart[g][k] + degreeById[g][k];
+        adjacency[g].assign(adjacencyStart[g][n], 0);
+        for (const ProteinNode* p : proteins->nodesById[g])
+            if (p->id < n)
+                std::copy(p->neighborList.ids.begin(), p->neighborList.ids.end(),
+                          adjacency[g].begin() + adjacencyStart[g][p->id]);
     }
 
     const uint32_t V = varGroup(), R = refGroup();
+    const std::vector<ProteinNode*>& refNodes = proteins->nodesById[R];
     const uint64_t nv = uint64_t(maxNodeId[V]) + 1, nr = uint64_t(maxNodeId[R]) + 1;
-    if (!combinedScores.data || combinedScores.width != nv || combinedScores.height != nr)
-        return;
     // Positions name reference nodes by id: reference id i + 1 sits at position i.
+    if (refMapping.size() < nr - 1)
+        return;
     for (uint32_t i = 0; i + 1 < nr; ++i)
         if (refMapping.ids[i] != i + 1 || !refMapping.node[i] || refMapping.node[i]->id != i + 1)
             return;
-    if (settings.usePairGED)
+
+    const LookupMatrix<unsigned char>& succ = succLookup[R];
+    const bool edgesAreLists = !directed && tableIsListAdjacency(succ, refNodes);
+    if (edgesAreLists)
     {
-        if (directed || !listsAreSymmetric(proteins->nodesById[V]) || !listsAreSymmetric(proteins->nodesById[R]) ||
-            !tableIsListAdjacency(succLookup[R], proteins->nodesById[R]))
-            return;
+        refEdgeWords = (succ.width + 63) / 64;
+        refEdgeBits.assign(size_t(succ.height * refEdgeWords), 0);
+        for (const ProteinNode* n : refNodes)
+            for (uint32_t o : n->neighborList.ids)
+                refEdgeBits[n->id * refEdgeWords + (o >> 6)] |= uint64_t(1) << (o & 63);
     }
+
+    if (!combinedScores.data || combinedScores.width != nv || combinedScores.height != nr)
+        return;
+    if (settings.usePairGED &&
+        (!edgesAreLists || !listsAreSymmetric(proteins->nodesById[V]) || !listsAreSymmetric(refNodes)))
+        return;
 
     combinedScoresByVar.resize(uint32_t(nr), uint32_t(nv));
     const uint64_t T = 64;

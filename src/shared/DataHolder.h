@@ -46,9 +46,18 @@ public:
     void _PrecalcGraphletScores(Matrix<double>& matrix);
     void _GenerateDefaultMappings();
     void _CalcCombinedScores();
-    // Degrees, the transposed combined table and the checks that let the
-    // directed mutation score its trial exchanges from neighbour counts.
-    void _PrepareExchangeTrials();
+    // Asks for transparent huge pages over a table that is allocated but not
+    // yet written. The scoring reads one cell per position from all over the
+    // pair table; with small pages nearly every such read also misses the TLB.
+    static void _AdviseHugePages(const void* data, uint64_t bytes);
+    template <typename T>
+    static void _AdviseHugePages(const LookupMatrix<T>& m)
+    {
+        _AdviseHugePages(m.data, (m.height << m.shift) * sizeof(T));
+    }
+    // Degrees, the reference edge bits, the transposed combined table and the
+    // checks that allow them; read-only aids of the scoring hot paths.
+    void _PrepareSearchTables();
     // Checksum of the node names (variable ids, then reference ids) naming the
     // graphlet and sequence caches.
     uint32_t _NodeNamesChecksum() const;
@@ -82,13 +91,24 @@ public:
     ThreadPool* pool = nullptr;
     bool precalcDone = false;
 
-    // Set by _PrepareExchangeTrials when trial exchanges may be scored from
+    // Set by _PrepareSearchTables when trial exchanges may be scored from
     // neighbour counts (Agent::getExchangeScores): no pair edit distance, or
     // undirected networks whose reference edge table holds exactly the edges
     // of the neighbour lists.
     bool countedExchangeTrials = false;
     // Neighbour count by node id, 0 for id 0.
     std::vector<uint32_t> degreeById[2];
+    // Every neighborList of a group in one array: the neighbours of id k are
+    // adjacency[g][adjacencyStart[g][k]] up to adjacencyStart[g][k + 1].
+    std::vector<uint32_t> adjacencyStart[2];
+    std::vector<uint32_t> adjacency[2];
+    // The reference group's succLookup as one bit per cell, rows of
+    // refEdgeWords 64-bit words; filled only for undirected networks whose
+    // table holds exactly the edges of the neighbour lists (so only 0 and 1),
+    // with refMapping holding reference id i + 1 at position i. The edit
+    // distance then works from ids alone (GED.cpp).
+    std::vector<uint64_t> refEdgeBits;
+    uint64_t refEdgeWords = 0;
     // combinedScores with variable ids as rows: at(refId, varId) equals
     // combinedScores(refId, varId); read along a row when one variable node
     // is tried at every position.

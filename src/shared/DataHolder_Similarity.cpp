@@ -339,6 +339,8 @@ void DataHolder::_TransferBLASTScores()
     const std::vector<ProteinNode*>& ref = _RefNodes();
     const uint64_t w = var.size() + 1, h = ref.size() + 1;
     blastScores.setSize(w, h);
+    // This storage becomes the combined pair table (_CalcCombinedScores).
+    _AdviseHugePages(blastScores);
 
     if (!proteins->blastLoaded)
     {
@@ -413,7 +415,10 @@ void DataHolder::_CalcCombinedScores()
     if (haveBlast)
         out.takeFrom(blastScores);
     else
+    {
         out.setSize(w, h);
+        _AdviseHugePages(out);
+    }
     for (uint64_t r = 0; r < h; ++r)
     {
         double* o = out.row(r);

@@ -46,6 +46,67 @@ struct RefTables
     }
 };
 
+// The undirected path from ids alone, when DataHolder has built the edge bits
+// (which it does only with the reference mapping naming node i + 1 at position
+// i): one bit per edge-table cell, degrees and neighbour lists from flat
+// per-group arrays, so a reference row spans a few cache lines and no node
+// object is touched. Needs a mapping whose ids are those of its nodes.
+struct IdTables
+{
+    const uint64_t* bits;
+    uint64_t words;
+    const uint32_t* varStart;
+    const uint32_t* varAdj;
+    const uint32_t* varDeg;
+    const uint32_t* refDeg;
+
+    IdTables(const DataHolder& h, const NodeMapping& refMapping)
+    {
+        const uint32_t V = h.settings.varGroup ? 1 : 0, R = 1 - V;
+        const bool ok = !h.directed && !h.refEdgeBits.empty() && &refMapping == &h.refMapping &&
+                        !h.adjacencyStart[V].empty() && !h.degreeById[R].empty();
+        bits = ok ? h.refEdgeBits.data() : nullptr;
+        words = h.refEdgeWords;
+        varStart = ok ? h.adjacencyStart[V].data() : nullptr;
+        varAdj = ok ? h.adjacency[V].data() : nullptr;
+        varDeg = ok ? h.degreeById[V].data() : nullptr;
+        refDeg = ok ? h.degreeById[R].data() : nullptr;
+    }
+    bool usable() const { return bits != nullptr; }
+};
+
+template <class Partner>
+inline void countByIds(const IdTables& t, const Partner& yOf, bool hasU, bool hasX, uint32_t uid, uint32_t xid,
+                       uint32_t* counts)
+{
+    if (!hasU || !hasX)
+    {
+        if (hasU)
+        {
+            counts[17] += 1;
+            counts[3] += t.varDeg[uid];
+        }
+        else if (hasX)
+        {
+            counts[16] += 1;
+            counts[12] += t.refDeg[xid];
+        }
+        return;
+    }
+    const uint32_t* ul = t.varAdj + t.varStart[uid];
+    const uint32_t un = t.varDeg[uid];
+    const uint64_t* xBits = t.bits + xid * t.words;
+    uint32_t s = 0;
+    for (uint32_t i = 0; i < un; ++i)
+    {
+        const uint32_t y = yOf(ul[i]);
+        s += uint32_t(xBits[y >> 6] >> (y & 63)) & 1u;
+    }
+    counts[15] += s;
+    counts[3] += un - s;
+    counts[12] += t.refDeg[xid] - s;
+}
+
 // Unaligned sides: every edge of a lone node counts once, as a removal or an
 // addition in both directions. Returns true when the position is fully handled.
 inline bool countUnaligned(const ProteinNode* u, const ProteinNode* x, uint32_t* counts)
@@ -70,9 +131,9 @@ template <class Partner>
 inline void countUndirected(const RefTables& t, const Partner& yOf, const ProteinNode* u, const ProteinNode* x,
                             uint32_t* counts)
 {
-    const unsigned char* xSucc = t.succ->row(x->id);
     const uint32_t* ul = u->neighborList.ids.data();
     const uint32_t un = uint32_t(u->neighborList.ids.size());
+    const unsigned char* xSucc = t.succ->row(x->id);
     uint32_t s = 0;
     for (uint32_t i = 0; i < un; ++i)
         s += xSucc[yOf(ul[i])];
@@ -123,12 +184,19 @@ inline uint32_t edgeCode(const unsigned char* succRow, const unsigned char* pred
 void calcPairGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
                         uint32_t position, GEDInfo& info, const std::vector<uint32_t>& indexv)
 {
+    const IndexedPartner yOf{refMapping.ids.data(), indexv.data()};
+    const IdTables ids(holder, refMapping);
+    if (ids.usable())
+    {
+        countByIds(ids, yOf, mapping.node[position] != nullptr, refMapping.node[position] != nullptr,
+                   mapping.ids[position], refMapping.ids[position], info.counts);
+        return;
+    }
     const ProteinNode* u = mapping.node[position];
     const ProteinNode* x = refMapping.node[position];
     if (countUnaligned(u, x, info.counts))
         return;
     const RefTables t(holder);
-    const IndexedPartner yOf{refMapping.ids.data(), indexv.data()};
     if (holder.directed)
         countDirected(t, yOf, u, x, info.counts);
     else
@@ -154,7 +222,14 @@ void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, c
     ProteinNode* const* refNodes = refMapping.node.data();
     const uint32_t n = uint32_t(mapping.size());
     uint32_t* counts = info.counts;
-    if (holder.directed)
+    const IdTables ids(holder, refMapping);
+    if (ids.usable())
+    {
+        const uint32_t* varIds = mapping.ids.data();
+        for (uint32_t p = 0; p < n; ++p)
+            countByIds(ids, yOf, varNodes[p] != nullptr, refNodes[p] != nullptr, varIds[p], refIds[p], counts);
+    }
+    else if (holder.directed)
     {
         for (uint32_t p = 0; p < n; ++p)
             if (!countUnaligned(varNodes[p], refNodes[p], counts))
