@@ -215,17 +215,48 @@ TEST_F(Prepare, NoWorkfilesReadsButNeverWrites)
         run(ph, true);
         EXPECT_TRUE(cacheFiles().empty());
     }
-    // A cache file made elsewhere is still used (here a deliberately different
-    // 4 x 4 content, to see where the bytes came from).
+    // A cache file made elsewhere is still used: no progress display.
     ProteinHolder ph(settings);
     addChain(ph);
     Matrix<unsigned char> planted;
     planted.resize(4, 4);
-    planted.at(3, 3) = 1;
+    planted.at(1, 2) = 1;  // a -> b
+    planted.at(2, 3) = 1;  // b -> c
     ASSERT_TRUE(planted.writeToFile(_MakeConnectivityMatrixFilename(ph.nodesByName[0]), true));
-    run(ph, true);
+    std::string out = run(ph, true);
+    EXPECT_FALSE(contains(out, "\r["));
     EXPECT_EQ(ph.connMatrix[0].data, planted.data);
     EXPECT_EQ(ph.connMatrix[1].data, planted.data);
+}
+
+TEST_F(Prepare, CachedMatrixOfARewiredNetworkIsRebuilt)
+{
+    // a -> b, c -> d and a -> d, c -> b: same names and degree triples, so the
+    // same cache file name, but different interactions.
+    auto build = [](ProteinHolder& ph, const char* t1, const char* t2) {
+        for (uint32_t g = 0; g < 2; ++g)
+        {
+            ph._AddPairByName(g, "a", t1);
+            ph._AddPairByName(g, "c", t2);
+        }
+    };
+    ProteinHolder first(settings);
+    build(first, "b", "d");
+    run(first, true);
+    ProteinHolder rewired(settings);
+    build(rewired, "d", "b");
+    ASSERT_EQ(_MakeConnectivityMatrixFilename(first.nodesByName[0]),
+              _MakeConnectivityMatrixFilename(rewired.nodesByName[0]));
+    std::string out = run(rewired, true);
+    EXPECT_TRUE(contains(out, "100% (4/4)"));  // built, not loaded
+    for (uint32_t g = 0; g < 2; ++g)
+    {
+        const Matrix<unsigned char>& m = rewired.connMatrix[g];
+        EXPECT_EQ(m.at(1, 4), 1);  // a -> d
+        EXPECT_EQ(m.at(3, 2), 1);  // c -> b
+        EXPECT_EQ(m.at(1, 2), 0);
+        EXPECT_EQ(m.at(3, 4), 0);
+    }
 }
 
 TEST_F(Prepare, CachedMatrixOfTheWrongSizeIsRebuilt)

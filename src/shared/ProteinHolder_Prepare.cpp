@@ -36,6 +36,28 @@ bool ProteinHolder::_WriteConnectivityMatrixBin(uint32_t group)
     return connMatrix[group].writeToFile(_MakeConnectivityMatrixFilename(nodesByName[group]), true);
 }
 
+// True when the matrix holds exactly the group's interactions. The cache file
+// name only ties a file to names and degree triples, so a rewired network with
+// the same degrees would otherwise load another network's edges.
+static bool matchesInteractions(const Matrix<unsigned char>& m, const std::map<std::string, ProteinNode*>& nodes)
+{
+    size_t edges = 0;
+    for (const auto& kv : nodes)
+    {
+        const ProteinNode* src = kv.second;
+        for (const Node* t : src->outNeighbors)
+        {
+            if (m.at(src->id, static_cast<const ProteinNode*>(t)->id) != 1)
+                return false;
+            ++edges;
+        }
+    }
+    size_t set = 0;
+    for (unsigned char b : m.data)
+        set += b != 0;
+    return set == edges;
+}
+
 void ProteinHolder::_SetupConnectivityMatrix(uint32_t group)
 {
     printf("Setting up connectivity matrix for group %u ...\n", group);
@@ -44,7 +66,8 @@ void ProteinHolder::_SetupConnectivityMatrix(uint32_t group)
     const uint32_t side = uint32_t(nodesByName[group].size() + 1);
     // The file name only ties the cache to names and degrees; a file of the
     // wrong size would make every id lookup run past the table.
-    if (_ReadConnectivityMatrixBin(group) && m.width == side && m.height == side)
+    if (_ReadConnectivityMatrixBin(group) && m.width == side && m.height == side &&
+        matchesInteractions(m, nodesByName[group]))
         return;
 
     m.clear();
