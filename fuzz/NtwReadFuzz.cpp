@@ -1,28 +1,14 @@
 // Arbitrary bytes as an NTW file with the groups A and B, then preparation.
-#include <cstdio>
-#include <cstdlib>
-
 #include "StoreFuzzCheck.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!freopen("/dev/null", "w", stdout))
-        return 0;
-    atexit([] { remove(storefuzz::tempPath("ntw").c_str()); });
-    return 0;
+    return storefuzz::setUp("ntw");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = storefuzz::tempPath("ntw");
-    if (!storefuzz::writeInput(path, data, size))
-        return 0;
-    UserSettings s;
-    storefuzz::varySettings(s, size);
-    ProteinHolder ph(s);
-    ph.SetGroupNames("A", "B");
-    storefuzz::check(ph.ReadNetwork(path));
-    storefuzz::checkStore(ph);
-    storefuzz::prepareAndCheck(ph);
-    return 0;
+    return storefuzz::runReader("ntw", data, size, [&](ProteinHolder& ph, const std::string& path) {
+        storefuzz::check(ph.ReadNetwork(path));
+    });
 }

@@ -94,4 +94,35 @@ inline void varySettings(UserSettings& s, size_t size)
     s.noWorkfiles = 1;
 }
 
+// LLVMFuzzerInitialize of a reader target: silence the readers and remove the
+// temp file at exit (libFuzzer's own exit on a time limit skips it, hence the
+// per-run file name).
+inline int setUp(const char* tag)
+{
+    if (!freopen("/dev/null", "w", stdout))
+        return 0;
+    tempPath(tag);
+    atexit([] { remove(tempPath("").c_str()); });
+    return 0;
+}
+
+// LLVMFuzzerTestOneInput of a reader target: the input as a file, a fresh store
+// with the groups A and B, `read(store, path)` for the reader under test, then
+// the store's invariants and a preparation.
+template <typename Read>
+int runReader(const char* tag, const uint8_t* data, size_t size, Read read)
+{
+    const std::string& path = tempPath(tag);
+    if (!writeInput(path, data, size))
+        return 0;
+    UserSettings s;
+    varySettings(s, size);
+    ProteinHolder ph(s);
+    ph.SetGroupNames("A", "B");
+    read(ph, path);
+    checkStore(ph);
+    prepareAndCheck(ph);
+    return 0;
+}
+
 }  // namespace storefuzz

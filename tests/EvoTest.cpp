@@ -25,15 +25,15 @@ protected:
         mgr.reset();
         TempDirTest::TearDown();
     }
-    bool Start(const EvoPairSpec& spec, ThreadPool* pool = nullptr)
+    bool Start(const EvoPairShape& shape, ThreadPool* pool = nullptr)
     {
-        if (!net.Build(spec))
+        if (!net.Build(shape))
             return false;
         mgr.reset(new AgentMgr(net.data));
         evo.reset(new Evo(net.data, pool));
         evo->Link(*mgr);
         if (evo->rng)
-            evo->rng->seed(spec.seed);
+            evo->rng->seed(shape.seed);
         return true;
     }
     // A scored agent with a random mapping, not in the population.

@@ -23,7 +23,7 @@
 // edges, no repeats) as group A, named a0, a1, ..., and an isomorphic copy as
 // group B in which node i is named b<perm[i]>. The first `shared` nodes keep the
 // same name s<i> in both groups and map to themselves, so they are prematched.
-struct EvoPairSpec
+struct EvoPairShape
 {
     uint32_t n;
     uint32_t extraEdges;
@@ -51,15 +51,15 @@ struct EvoTestNet
 
     // Writes the pair as NTW text and runs the preparation; settings may be
     // changed before. Output of the pipeline is swallowed unless it fails.
-    bool Build(const EvoPairSpec& spec)
+    bool Build(const EvoPairShape& shape)
     {
-        MTRand r(spec.seed);
-        perm.resize(spec.n);
-        for (uint32_t i = 0; i < spec.n; ++i)
+        MTRand r(shape.seed);
+        perm.resize(shape.n);
+        for (uint32_t i = 0; i < shape.n; ++i)
             perm[i] = i;
-        for (uint32_t i = spec.shared + 1; i < spec.n; ++i)
+        for (uint32_t i = shape.shared + 1; i < shape.n; ++i)
         {
-            uint32_t j = spec.shared + r.uniformInt(i - spec.shared);
+            uint32_t j = shape.shared + r.uniformInt(i - shape.shared);
             std::swap(perm[i], perm[j]);
         }
         std::set<std::pair<uint32_t, uint32_t>> seen;
@@ -70,16 +70,16 @@ struct EvoTestNet
             seen.insert({b, a});
             edges.push_back({a, b});
         };
-        for (uint32_t i = 1; i < spec.n; ++i)
+        for (uint32_t i = 1; i < shape.n; ++i)
             add(i, r.uniformInt(i - 1));
-        for (uint32_t k = 0; k < spec.extraEdges; ++k)
-            add(r.uniformInt(spec.n - 1), r.uniformInt(spec.n - 1));
+        for (uint32_t k = 0; k < shape.extraEdges; ++k)
+            add(r.uniformInt(shape.n - 1), r.uniformInt(shape.n - 1));
 
         std::string text = "group a b\n";
         for (auto& e : edges)
         {
-            const std::string a0 = nameOf(0, e.first, spec.shared), a1 = nameOf(0, e.second, spec.shared);
-            const std::string b0 = nameOf(1, perm[e.first], spec.shared), b1 = nameOf(1, perm[e.second], spec.shared);
+            const std::string a0 = nameOf(0, e.first, shape.shared), a1 = nameOf(0, e.second, shape.shared);
+            const std::string b0 = nameOf(1, perm[e.first], shape.shared), b1 = nameOf(1, perm[e.second], shape.shared);
             text += "A " + a0 + " " + a1 + "\nA " + a1 + " " + a0 + "\n";
             text += "B " + b0 + " " + b1 + "\nB " + b1 + " " + b0 + "\n";
         }
