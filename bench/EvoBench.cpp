@@ -9,6 +9,7 @@
 
 #include "Agent.h"
 #include "AgentMgr.h"
+#include "BenchNetworks.h"
 #include "DataHolder.h"
 #include "Evo.h"
 #include "MTRand.h"
@@ -18,25 +19,9 @@
 
 namespace
 {
-struct Setup
+struct Setup : BenchNetworks
 {
-    UserSettings settings;
-    std::unique_ptr<ProteinHolder> proteins;
-    std::unique_ptr<DataHolder> data;
-    bool ok = false;
-
-    Setup()
-    {
-        settings.matchSameNames = 0;
-        settings.noWorkfiles = 1;
-        proteins.reset(new ProteinHolder(settings));
-        data.reset(new DataHolder(settings));
-        const std::string dir = std::string(KESTAN_SOURCE_DIR) + "/../shared/data/syeast/";
-        ok = proteins->ReadNetworkSIF(dir + "syeast0.sif", 0) && proteins->ReadNetworkSIF(dir + "syeast25.sif", 1) &&
-             settings.CheckAndApply() && proteins->Prepare();
-        data->proteins = proteins.get();
-        ok = ok && data->Precalc();
-    }
+    Setup() : BenchNetworks("syeast/syeast0.sif", "syeast/syeast25.sif") {}
 };
 
 Setup& setup()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Agent.h"
+#include "BenchNetworks.h"
 #include "DataHolder.h"
 #include "GED.h"
 #include "ProteinHolder.h"
@@ -15,25 +16,9 @@
 
 namespace
 {
-struct Networks
+struct Networks : BenchNetworks
 {
-    UserSettings settings;
-    std::unique_ptr<ProteinHolder> proteins;
-    std::unique_ptr<DataHolder> data;
-    bool ok = false;
-
-    Networks(const std::string& file0, const std::string& file1)
-    {
-        settings.matchSameNames = 0;
-        settings.noWorkfiles = 1;
-        proteins.reset(new ProteinHolder(settings));
-        data.reset(new DataHolder(settings));
-        const std::string dir = std::string(KESTAN_SOURCE_DIR) + "/../shared/data/";
-        ok = proteins->ReadNetworkSIF(dir + file0, 0) && proteins->ReadNetworkSIF(dir + file1, 1) &&
-             settings.CheckAndApply() && proteins->Prepare();
-        data->proteins = proteins.get();
-        ok = ok && data->Precalc();
-    }
+    using BenchNetworks::BenchNetworks;
 
     // A random one-to-one mapping: the default mapping with its positions shuffled.
     NodeMapping randomMapping(uint32_t seed) const

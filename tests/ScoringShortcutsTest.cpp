@@ -20,6 +20,7 @@
 #include "MTRand.h"
 #include "ProteinHolder.h"
 #include "ProteinNode.h"
+#include "PreparePair.h"
 #include "TestUtil.h"
 #include "UserSettings.h"
 
@@ -84,16 +85,7 @@ struct Net
         graph("B", 'b', c.nB, c.extraB);
         writeFile("pair.ntw", text);
 
-        testing::internal::CaptureStdout();
-        bool ok = settings.CheckAndApply();
-        holder.SetGroupNames("A", "B");
-        ok = ok && holder.ReadNetwork("pair.ntw");
-        data.proteins = &holder;
-        ok = ok && holder.Prepare() && data.Precalc();
-        const std::string out = testing::internal::GetCapturedStdout();
-        if (!ok)
-            ADD_FAILURE() << "network preparation failed:\n" << out;
-        return ok;
+        return preparePair(settings, holder, data, "pair.ntw");
     }
 
     uint32_t size() const { return uint32_t(data.varMapping.size()); }
