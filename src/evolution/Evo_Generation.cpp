@@ -7,13 +7,13 @@
 #include "DataHolder.h"
 #include "Evo.h"
 #include "MTRand.h"
-#include "ProgramState.h"
+#include "RunFlags.h"
 #include "ThreadPool.h"
 #include "UserSettings.h"
 
 void Evo::Update()
 {
-    if (ProgramState::_mustQuit)
+    if (RunFlags::_mustQuit)
         return;
     Select();
     if (++dedupCounter > 9)
@@ -24,7 +24,7 @@ void Evo::Update()
     }
     else
         agentMgr->Sort();
-    if (ProgramState::_mustQuit)
+    if (RunFlags::_mustQuit)
         return;
     CreateOffspring(settings.maxAgents);
     DealDamage();
@@ -38,10 +38,10 @@ void Evo::_OnUnlink()
 
 void Evo::Select()
 {
-    if (ProgramState::_mustQuit)
+    if (RunFlags::_mustQuit)
         return;
     _CalcScores();
-    if (ProgramState::_mustQuit)
+    if (RunFlags::_mustQuit)
         return;
     for (Agent* a : agentMgr->agents)
         ++a->_life;

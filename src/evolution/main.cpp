@@ -30,14 +30,6 @@ static void installFPEHandler()
     sigaction(SIGFPE, &sa, nullptr);
 }
 
-// Half of the added/removed-edge counters and half of the direction counters.
-static void rawGED(const GEDInfo& g, uint32_t& raw, uint32_t& partial)
-{
-    const uint32_t* c = g.counts;
-    raw = (c[1] + c[2] + c[3] + c[4] + c[8] + c[12]) >> 1;
-    partial = (c[6] + c[7] + c[9] + c[11] + c[13] + c[14]) >> 1;
-}
-
 static void runRounds(ProgramState& state, Evo& evo)
 {
     std::vector<Agent*>& pop = evo.agentMgr->agents;
@@ -58,13 +50,11 @@ static void runRounds(ProgramState& state, Evo& evo)
                 double e = a->getEdgeCorrectness();
                 if (!perfect && e == 1.0)
                     perfect = true;
-                uint32_t raw, partial;
                 double ged = a->getGEDScore();
                 double ec = a->getEdgeCorrectness();
                 double ps = a->getPairSumScore();
-                rawGED(a->_gedInfo, raw, partial);
                 printf("%2u  GED: %f, EC: %f, PS: %f, raw GED: [%u, %u] (life: %u, DT: %u)\n", unsigned(i), ged, ec,
-                       ps, raw, partial, a->_life, a->getDistanceTo(ref));
+                       ps, a->_gedInfo.rawEdits(), a->_gedInfo.rawPartialEdits(), a->_life, a->getDistanceTo(ref));
             }
         }
 

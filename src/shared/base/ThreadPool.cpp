@@ -89,7 +89,50 @@ void ThreadPool::_spawnWorkers(uint32_t n)
     _spawned += n;
     _sync.unlock();
     if (prev)
-        prev->start();
+        prev->start(_WorkerMain);
+}
+
+int ThreadPool::_WorkerMain(void* data)
+{
+    WorkerThread* self = static_cast<WorkerThread*>(data);
+    ThreadPool& pool = self->_pool;
+    Waitable& sync = pool._sync;
+
+    printf("Worker thread #%u started.\n", self->_id);
+    if (self->_startNext)
+        self->_startNext->start(_WorkerMain);
+
+    sync.lock();
+    ++pool._launched;
+    sync.broadcast();
+    sync.unlock();
+
+    for (;;)
+    {
+        sync.lock();
+        while (pool._jobs.empty())
+            sync.wait();
+        Job* rec = pool._jobs.front();
+        pool._jobs.pop_front();
+        Job job = *rec;
+        delete rec;
+        ++pool._running;
+        sync.unlock();
+
+        if (job.func)
+            job.func(self->_rng, job.item, job.context, job.extra);
+
+        sync.lock();
+        --pool._running;
+        sync.broadcast();
+        sync.unlock();
+
+        if (!job.func)
+            break;
+    }
+
+    printf("Worker thread #%u exiting.\n", self->_id);
+    return 0;
 }
 
 bool ThreadPool::addJobUnsafe(JobFunc func, void* item, void* context, void* extra)

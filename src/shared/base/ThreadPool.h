@@ -56,8 +56,9 @@ public:
     Waitable _sync;
 
 private:
-    friend class WorkerThread;
     void _spawnWorkers(uint32_t n);
+    // A worker thread's body: takes jobs until it meets a stop marker.
+    static int _WorkerMain(void* worker);
     void _joinWorker(WorkerThread* w);
 
     std::deque<Job*> _jobs;

@@ -2,6 +2,7 @@
 // One side of an alignment: parallel sequences of node ids (0 = empty) and node
 // references, with a cached 128-bit hash of the ids. Also the shape of the
 // default mappings and of a node's neighbour lists.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #pragma once
-// One worker of the ThreadPool with its own generator. Each worker's thread
-// starts the worker created before it, so threads come up in descending id order.
+// One worker of the ThreadPool with its own generator: the record and its
+// thread. The pool supplies the thread's body. Each worker's thread starts the
+// worker created before it, so threads come up in descending id order.
 #include <cstdint>
 
 #include "MTRand.h"
@@ -12,8 +13,8 @@ class WorkerThread
 {
 public:
     WorkerThread(ThreadPool& pool, uint32_t id, uint32_t seed, WorkerThread* startNext);
-    void start();
-    static int _Launch(void* data);
+    // Runs main(this) on a new thread.
+    void start(int (*main)(void* worker));
     // Reports a thread that cannot be created and ends the process (status 1).
     [[noreturn]] static void _StartFailed();
 

@@ -13,8 +13,6 @@
 #include "TextUtils.h"
 #include "ThreadPool.h"
 
-volatile bool ProgramState::_mustQuit = false;
-volatile bool ProgramState::_isSaving = false;
 ProgramState* ProgramState::_instance = nullptr;
 
 const ProgramState::CommandEntry ProgramState::internalVars[] = {
@@ -36,6 +34,7 @@ ProgramState::ProgramState(ThreadPool* pool)
 {
     dataHolder.pool = pool;
     _instance = this;
+    _scriptOf = [](ProgramState& state) -> CommandScript& { return state; };
 }
 
 ProgramState::~ProgramState()
@@ -225,19 +224,6 @@ bool ProgramState::HandleCommandlineCmd(const char* text)
         return false;
     cmdlineSettings.push_back(t.substr(0, eq) + " " + t.substr(eq + 1));
     return true;
-}
-
-void ProgramState::AddCmd(const std::string& command, const std::string& args, bool beforeManual)
-{
-    (beforeManual ? preCommands : postCommands).push_back(command + " " + args);
-}
-
-void ProgramState::_AddToManualList(const std::string& line)
-{
-    for (const std::string& l : manualList)
-        if (l == line)
-            return;
-    manualList.push_back(line);
 }
 
 bool ProgramState::_ExecOneLine(const std::string& line)

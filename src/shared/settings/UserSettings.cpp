@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "ProgramState.h"
+#include "CommandScript.h"
 
 template <typename T>
 bool from_str(const std::string& text, T& out)
@@ -85,6 +85,7 @@ UserSettings::UserSettings() = default;
 
 void UserSettings::serialize(ProgramState& state)
 {
+    CommandScript& script = CommandScript::of(state);
     for (const KeyEntry& k : keyTable(*this))
     {
         std::ostringstream os;
@@ -95,7 +96,7 @@ void UserSettings::serialize(ProgramState& state)
         case KeyType::U32: os << *static_cast<uint32_t*>(k.field); break;
         case KeyType::Float: os << double(*static_cast<float*>(k.field)); break;
         }
-        state.AddCmd("V", os.str(), true);
+        script.AddCmd("V", os.str(), true);
     }
 }
 

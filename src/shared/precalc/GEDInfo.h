@@ -13,4 +13,13 @@ struct GEDInfo
     uint32_t counts[GED_COUNTERS] = {};
 
     void clear() { std::memset(counts, 0, sizeof(counts)); }
+
+    // Raw edit counts as the round lines and the log show them: half of the
+    // added/removed-edge counters, and half of the direction-mismatch counters
+    // (each edge is seen from both of its ends).
+    uint32_t rawEdits() const { return (counts[1] + counts[2] + counts[3] + counts[4] + counts[8] + counts[12]) >> 1; }
+    uint32_t rawPartialEdits() const
+    {
+        return (counts[6] + counts[7] + counts[9] + counts[11] + counts[13] + counts[14]) >> 1;
+    }
 };

@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <functional>
 
+#include "CommandScript.h"
 #include "DataHolder.h"
 #include "GED.h"
-#include "ProgramState.h"
+#include "ProteinNode.h"
 #include "UserSettings.h"
 
 Agent::Agent(const DataHolder& holder, const NodeMapping& mapping)
@@ -22,6 +23,7 @@ Agent::~Agent() = default;
 
 void Agent::serialize(ProgramState& state)
 {
+    CommandScript& script = CommandScript::of(state);
     std::string ids;
     ids.reserve(_mapping.size() * 6);
     char buf[16];
@@ -30,12 +32,12 @@ void Agent::serialize(ProgramState& state)
         snprintf(buf, sizeof(buf), "%u ", id);
         ids += buf;
     }
-    state.AddCmd("AGENT", ids, false);
+    script.AddCmd("AGENT", ids, false);
     snprintf(buf, sizeof(buf), "%u", _life);
-    state.AddCmd("AGENT_LIFE", buf, false);
+    script.AddCmd("AGENT_LIFE", buf, false);
     char hbuf[64];
     snprintf(hbuf, sizeof(hbuf), "%g", double(_health));
-    state.AddCmd("AGENT_HEALTH", hbuf, false);
+    script.AddCmd("AGENT_HEALTH", hbuf, false);
 }
 
 bool Agent::unserialize(const std::string& key, const std::string& value)

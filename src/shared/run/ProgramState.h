@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "CommandScript.h"
 #include "DataHolder.h"
 #include "Logger.h"
 #include "ProteinHolder.h"
+#include "RunFlags.h"
 #include "UserSettings.h"
 
 class IProblemSolver;
 class ThreadPool;
 
-class ProgramState
+class ProgramState : public CommandScript, public RunFlags
 {
 public:
     explicit ProgramState(ThreadPool* pool);
@@ -42,8 +44,6 @@ public:
     static void _OnSignal(int sig);
 
     bool HandleCommandlineCmd(const char* text);
-    void AddCmd(const std::string& command, const std::string& args, bool beforeManual);
-    void _AddToManualList(const std::string& line);
     bool _ExecOneLine(const std::string& line);
     bool _ExecCommand(const std::string& name, const std::string& args);
 
@@ -68,15 +68,9 @@ public:
     uint32_t runtimeBase = 0;
     uint32_t lastAutosave = 0;
     IProblemSolver* solver = nullptr;
-    std::vector<std::string> postCommands;
-    std::vector<std::string> preCommands;
-    std::vector<std::string> manualList;
     std::vector<std::string> cmdlineSettings;
     Logger logger;
     ThreadPool* threadPool;
-
-    static volatile bool _mustQuit;
-    static volatile bool _isSaving;
 
 private:
     static ProgramState* _instance;

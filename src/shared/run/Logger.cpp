@@ -41,9 +41,8 @@ void Logger::log()
     const double ec = best->getEdgeCorrectness();  // brings _gedInfo up to date
     const double ged = best->getGEDScore();
     const double pairSum = best->getPairSumScore();
-    const uint32_t* c = best->_gedInfo.counts;
-    const uint32_t raw = (c[1] + c[2] + c[3] + c[4] + c[8] + c[12]) >> 1;
-    const uint32_t rawPartial = (c[6] + c[7] + c[9] + c[11] + c[13] + c[14]) >> 1;
+    const uint32_t raw = best->_gedInfo.rawEdits();
+    const uint32_t rawPartial = best->_gedInfo.rawPartialEdits();
     const uint32_t secs = state.runtimeBase + state.GetRunningTime();
 
     const bool written = fprintf(file, "%u\t%f\t%f\t%f\t%u\t%u\t%u\n", it, ged, ec, pairSum, raw, rawPartial, secs) >= 0;
