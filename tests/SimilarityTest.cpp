@@ -65,7 +65,7 @@ void buildGraphletNetworks(TestNetworks& t, bool graphlets)
         for (const char* n : names[g])
             if (n)
             {
-                std::vector<std::pair<int, uint32_t>> counts;
+                std::vector<std::pair<int, uint64_t>> counts;
                 for (int i = 0; i < GRAPHLET_ORBITS; i += 1 + int(seed % 5))
                     counts.push_back({i, (seed * 7919u + uint32_t(i) * 31u) % 40u});
                 t.setGraphlets(g, n, counts);
@@ -114,13 +114,13 @@ TEST_F(SimilarityTest, NodeDegreeDistance)
 TEST_F(SimilarityTest, GraphletDistance)
 {
     const double ln2 = std::log(2.0), ln3 = std::log(3.0);
-    std::vector<std::pair<int, uint32_t>> allOnes;
+    std::vector<std::pair<int, uint64_t>> allOnes;
     for (int i = 0; i < GRAPHLET_ORBITS; ++i)
         allOnes.push_back({i, 1});
     struct Case
     {
         const char* what;
-        std::vector<std::pair<int, uint32_t>> a, b;
+        std::vector<std::pair<int, uint64_t>> a, b;
         double expected;
         double tolerance;
     } cases[] = {
@@ -134,6 +134,12 @@ TEST_F(SimilarityTest, GraphletDistance)
          1e-16},
         // Every weight at once: the stored weights sum to 30.247319907966364.
         {"every orbit, 0 against 1", {}, allOnes, ln2 / ln3 * 30.247319907966364 / NORM, 1e-14},
+        // A hub's star orbit: beyond 32 bits, it must not wrap to a small count.
+        {"orbit 0, 2^32 + 5 against 1",
+         {{0, 4294967301u}},
+         {{0, 1}},
+         (std::log(4294967302.0) - ln2) / std::log(4294967303.0) / NORM,
+         1e-16},
     };
     for (const Case& c : cases)
     {

@@ -136,7 +136,7 @@ inline double degreeDistance(const DegreeInfo& a, const DegreeInfo& b)
 
 struct GraphletInfo
 {
-    const uint32_t* counts;
+    const uint64_t* counts;
     const double* logs;
     double lnCount2[GRAPHLET_ORBITS];
 
@@ -193,8 +193,8 @@ double calcNodeDegreeDistance(const ProteinNode* a, const ProteinNode* b)
 
 double calcGraphletDistance(const ProteinNode* a, const ProteinNode* b)
 {
-    const uint32_t* ca = a->proto->graphletCounts;
-    const uint32_t* cb = b->proto->graphletCounts;
+    const uint64_t* ca = a->proto->graphletCounts;
+    const uint64_t* cb = b->proto->graphletCounts;
     const double* la = a->proto->graphletLogs;
     const double* lb = b->proto->graphletLogs;
     double sum = 0;

@@ -12,7 +12,7 @@ public:
     explicit NodePrototype(const std::string& n) : name(n) {}
 
     std::string name;
-    uint32_t graphletCounts[GRAPHLET_ORBITS] = {};
+    uint64_t graphletCounts[GRAPHLET_ORBITS] = {};
     double graphletLogs[GRAPHLET_ORBITS] = {};
     bool hasGraphlets = false;
     double inDegreeLog = 0;

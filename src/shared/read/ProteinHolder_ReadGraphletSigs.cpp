@@ -26,8 +26,9 @@ bool nextToken(const std::string& line, size_t& pos, size_t& start, size_t& len)
 // Reads one decimal count like stream extraction would: leading white space
 // skipped, the digits taken, parsing stops at the first other character (so
 // "1.5" gives 1 and leaves ".5" for the next read, which then fails). A sign
-// or a value beyond 32 bits is a malformed count.
-bool readCount(const std::string& line, size_t& pos, uint32_t& out)
+// or a value beyond 64 bits is a malformed count: hubs of real networks have
+// orbit counts far beyond 32 bits.
+bool readCount(const std::string& line, size_t& pos, uint64_t& out)
 {
     size_t n = line.size();
     while (pos < n && isspace((unsigned char)line[pos]))
