@@ -1,6 +1,5 @@
 #include "ProgramState.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
