@@ -108,6 +108,9 @@ TEST_F(SimilarityTest, NodeDegreeDistance)
         const ProteinNode *a = t.node(0, c.a), *b = t.node(0, c.b);
         EXPECT_NEAR(calcNodeDegreeDistance(a, b), c.expected, 1e-15);
         EXPECT_EQ(calcNodeDegreeDistance(a, b), calcNodeDegreeDistance(b, a));
+        EXPECT_EQ(calcDegreeDistance(a->inNeighbors.size(), a->outNeighbors.size(), b->inNeighbors.size(),
+                                     b->outNeighbors.size()),
+                  calcNodeDegreeDistance(a, b));
     }
 }
 
@@ -154,6 +157,15 @@ TEST_F(SimilarityTest, GraphletDistance)
         const ProteinNode *a = t.node(0, "a"), *b = t.node(0, "b");
         EXPECT_NEAR(calcGraphletDistance(a, b), c.expected, c.tolerance);
         EXPECT_EQ(calcGraphletDistance(a, b), calcGraphletDistance(b, a));
+        // Loose prototypes, as the companion program makes them, score the same.
+        NodePrototype pa("a"), pb("b");
+        for (const auto& k : c.a)
+            pa.graphletCounts[k.first] = k.second;
+        for (const auto& k : c.b)
+            pb.graphletCounts[k.first] = k.second;
+        pa.computeGraphletLogs();
+        pb.computeGraphletLogs();
+        EXPECT_EQ(calcGraphletDistance(pa, pb), calcGraphletDistance(a, b));
     }
 }
 
