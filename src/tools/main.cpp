@@ -1,4 +1,27 @@
-int main()
+// kestan-tools: finds the subcommand and hands over to it.
+#include <CLI/CLI.hpp>
+
+#include "AlignCommand.h"
+#include "GraphletsCommand.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    CLI::App app("Companion tools of the kestan network aligner.", "kestan-tools");
+    app.set_version_flag("--version", std::string("kestan-tools ") + KESTAN_VERSION);
+    app.require_subcommand(1);
+    GraphletsCommand graphlets(app);
+    AlignCommand align(app);
+    argc = align.takeKestanOptions(argc, argv);
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& e)
+    {
+        // Help and version end well; every other parse error is a usage error.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (graphlets.selected())
+        return graphlets.run();
+    return align.run();
 }
