@@ -13,6 +13,9 @@
 #include "KestanProcess.h"
 #include "ToolCommon.h"
 
+const unsigned AlignCommand::kDefaultPop = 400;
+const char* const AlignCommand::kDefaultConfig[] = {nullptr};
+
 namespace
 {
 const char* kName = "align";
@@ -225,5 +228,5 @@ int AlignCommand::run()
         ToolCommon::say(kName, "kestan wrote no results to \"" + _statePath + ".txt\"");
         return 1;
     }
-    return _Finish(started);
+    return _Finish();
 }

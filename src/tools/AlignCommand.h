@@ -51,7 +51,7 @@ private:
     // Checks that the saved search is on these networks; the signatures are
     // used as they were when it began.
     bool _CheckResume();
-    int _Finish(double started);
+    int _Finish();
 
     CLI::App* _sub;
     Side _side[2];

@@ -36,7 +36,7 @@ std::vector<NodePrototype> prototypes(const PlainNetwork& n, const std::vector<S
 }
 }  // namespace
 
-int AlignCommand::_Finish(double)
+int AlignCommand::_Finish()
 {
     KestanResults results;
     std::string error;

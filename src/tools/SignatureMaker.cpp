@@ -7,6 +7,7 @@
 #include "ProgressBar.h"
 #include "SignatureLine.h"
 #include "SimpleGraph.h"
+#include "ThreadPool.h"
 
 std::vector<SignatureMaker::Counts> SignatureMaker::count(const PlainNetwork& net, unsigned threads)
 {
@@ -16,10 +17,19 @@ std::vector<SignatureMaker::Counts> SignatureMaker::count(const PlainNetwork& ne
     {
         const unsigned steps = 1000;
         ProgressBar bar(steps, stderr);
-        counter.run(threads, [&](double share) {
+        auto step = [&](double share) {
             bar.current = unsigned(share * steps + 0.5);
             bar.Update(false);
-        });
+        };
+        if (threads == 1)
+            counter.run(1, step);
+        else
+        {
+            // Silent: standard output may carry the signatures.
+            ThreadPool pool(nullptr);
+            pool.start(threads);
+            counter.run(pool, step);
+        }
         bar.current = steps;
         bar.Update(false);
     }
