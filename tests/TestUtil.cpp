@@ -88,10 +88,20 @@ static std::string shellQuote(const std::string& s)
 
 RunResult runKestan(const std::vector<std::string>& args)
 {
-    std::string cmd = shellQuote(KESTAN_BINARY);
+    return runProgram(KESTAN_BINARY, args);
+}
+
+RunResult runTools(const std::vector<std::string>& args)
+{
+    return runProgram(KESTAN_TOOLS_BINARY, args);
+}
+
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args)
+{
+    std::string cmd = shellQuote(binary);
     for (const std::string& a : args)
         cmd += " " + shellQuote(a);
-    cmd += " 2>kestan-stderr.txt";
+    cmd += " 2>kestan-stderr.txt </dev/null";
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];

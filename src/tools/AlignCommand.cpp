@@ -53,15 +53,14 @@ std::string siblingKestan()
     std::string path(self, size_t(n));
     return path.substr(0, path.find_last_of('/') + 1) + "kestan";
 }
-}  // namespace
+} // namespace
 
 AlignCommand::AlignCommand(CLI::App& app)
 {
     _sub = app.add_subcommand(kName, "Align two networks in one command: make kestan's inputs (graphlet "
                                      "signatures included), run the search within the time budget, complete the "
                                      "alignment on the smaller network and print its EC, ICS and S3.");
-    _sub->add_option("NET1", _side[0].path, "First network: .sif, .ntw, .gw (LEDA) or else an edge list")
-        ->required();
+    _sub->add_option("NET1", _side[0].path, "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
     _sub->add_option("NET2", _side[1].path, "Second network, in any of the same formats")->required();
     _sub->add_option("-o,--output", _prefix,
                      "Write PREFIX.aln, PREFIX.state (+ .txt report), PREFIX.log and the work folder PREFIX.work "

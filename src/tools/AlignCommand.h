@@ -20,7 +20,7 @@ class App;
 
 class AlignCommand
 {
-public:
+  public:
     explicit AlignCommand(CLI::App& app);
     // Takes the arguments after "--" of an align command line for kestan;
     // returns the argument count that is left for the command-line parser.
@@ -33,15 +33,15 @@ public:
     static const unsigned kDefaultPop;
     static const char* const kDefaultConfig[];
 
-private:
+  private:
     struct Side
     {
         std::string path;
         std::string group;
         PlainNetwork net;
-        std::string hash;      // of the SIF text
-        std::string sifFile;   // in the work directory
-        std::string sigFile;   // in the work directory; empty without signatures
+        std::string hash;    // of the SIF text
+        std::string sifFile; // in the work directory
+        std::string sigFile; // in the work directory; empty without signatures
         std::vector<SignatureMaker::Counts> sigs;
     };
 

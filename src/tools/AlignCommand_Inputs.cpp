@@ -41,15 +41,15 @@ std::string sifText(const PlainNetwork& net)
             std::swap(a, b);
         lines.emplace_back(a, b);
     }
-    std::sort(lines.begin(), lines.end(), [](const auto& x, const auto& y) {
-        return *x.first != *y.first ? *x.first < *y.first : *x.second < *y.second;
-    });
+    std::sort(lines.begin(), lines.end(),
+              [](const auto& x, const auto& y)
+              { return *x.first != *y.first ? *x.first < *y.first : *x.second < *y.second; });
     std::string text;
     for (const auto& l : lines)
         text += *l.first + " u " + *l.second + "\n";
     return text;
 }
-}  // namespace
+} // namespace
 
 bool AlignCommand::_WriteSif(Side& side)
 {
@@ -156,8 +156,9 @@ bool AlignCommand::_CheckResume()
     for (int g = 0; g < 2; ++g)
         if (saved.networks[g] != std::vector<std::string>{_side[g].sifFile})
         {
-            ToolCommon::say(kName, "\"" + _statePath + "\" holds a search on other networks; run without --resume "
-                                                       "to start a new one");
+            ToolCommon::say(kName, "\"" + _statePath +
+                                       "\" holds a search on other networks; run without --resume "
+                                       "to start a new one");
             return false;
         }
     _noGraphlets = saved.signatures[0].empty();

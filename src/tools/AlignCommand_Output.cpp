@@ -34,7 +34,7 @@ std::vector<NodePrototype> prototypes(const PlainNetwork& n, const std::vector<S
     }
     return p;
 }
-}  // namespace
+} // namespace
 
 int AlignCommand::_Finish()
 {

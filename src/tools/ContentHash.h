@@ -5,6 +5,6 @@
 
 class ContentHash
 {
-public:
+  public:
     static std::string hex(const std::string& bytes);
 };

@@ -11,13 +11,13 @@ class App;
 
 class GraphletsCommand
 {
-public:
+  public:
     explicit GraphletsCommand(CLI::App& app);
     bool selected() const;
     // The exit status.
     int run();
 
-private:
+  private:
     CLI::App* _sub;
     std::string _net;
     std::string _output;

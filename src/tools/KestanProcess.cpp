@@ -30,7 +30,7 @@ void onSignal(int)
 // Installs the forwarding handlers for the life of one run.
 class SignalGuard
 {
-public:
+  public:
     SignalGuard()
     {
         struct sigaction sa;
@@ -47,7 +47,7 @@ public:
             sigaction(kForwarded[i], &_old[i], nullptr);
     }
 
-private:
+  private:
     struct sigaction _old[3];
 };
 
@@ -57,7 +57,7 @@ void closeFd(int& fd)
         close(fd);
     fd = -1;
 }
-}  // namespace
+} // namespace
 
 KestanProcess::KestanProcess(const std::string& binary, const std::vector<std::string>& args,
                              const std::string& workDir, const std::string& consoleFile)

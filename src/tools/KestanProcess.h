@@ -12,7 +12,7 @@
 
 class KestanProcess
 {
-public:
+  public:
     // `args` without the program name; the console output goes to
     // `consoleFile`, kestan runs in `workDir`.
     KestanProcess(const std::string& binary, const std::vector<std::string>& args, const std::string& workDir,
@@ -28,18 +28,18 @@ public:
     static double monotonicNow();
 
     // After run().
-    bool exited = false;  // else ended by `termSignal`
+    bool exited = false; // else ended by `termSignal`
     int exitStatus = 0;
     int termSignal = 0;
-    bool searchBegan = false;  // the console said "Doing some evolution..."
+    bool searchBegan = false; // the console said "Doing some evolution..."
     bool stoppedAtDeadline = false;
-    unsigned interrupts = 0;   // signals passed on from the user
+    unsigned interrupts = 0; // signals passed on from the user
     uint32_t rounds = 0;
     double bestEC = 0;
     // The last lines of the console, for reports of a failed run.
     std::vector<std::string> tail;
 
-private:
+  private:
     void _Line(const std::string& line);
 
     std::string _binary;

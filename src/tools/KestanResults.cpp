@@ -67,7 +67,7 @@ bool KestanResults::readState(const std::string& path, std::string& error)
                  (group == "0" || group == "1"))
             (cmd == "NTWSIF" ? networks : signatures)[group == "1"].push_back(file);
         else if (cmd == "AGENT")
-            break;  // the inputs and settings come before the agents
+            break; // the inputs and settings come before the agents
     }
     return true;
 }

@@ -9,7 +9,7 @@
 
 class KestanResults
 {
-public:
+  public:
     // Pairs (protein of the variable group, protein of the reference group) of
     // every position of the report where both are present. False with `error`
     // set when the file cannot be read or a line has fewer than two fields.

@@ -17,7 +17,8 @@ std::vector<SignatureMaker::Counts> SignatureMaker::count(const PlainNetwork& ne
     {
         const unsigned steps = 1000;
         ProgressBar bar(steps, stderr);
-        auto step = [&](double share) {
+        auto step = [&](double share)
+        {
             bar.current = unsigned(share * steps + 0.5);
             bar.Update(false);
         };

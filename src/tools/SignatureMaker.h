@@ -13,7 +13,7 @@ class PlainNetwork;
 
 class SignatureMaker
 {
-public:
+  public:
     typedef std::array<uint64_t, GRAPHLET_ORBITS> Counts;
 
     // One row per protein of the network, in its order. `threads` 0: one

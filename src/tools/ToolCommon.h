@@ -7,7 +7,7 @@
 
 class ToolCommon
 {
-public:
+  public:
     // "kestan-tools <command>: <text>" on standard error.
     static void say(const char* command, const std::string& text);
     // Reads `path` in the format named by `format` (empty: by extension).

@@ -1,5 +1,6 @@
 // kestan-tools: finds the subcommand and hands over to it.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
 #include "AlignCommand.h"
 #include "GraphletsCommand.h"
@@ -12,6 +13,23 @@ int main(int argc, char** argv)
     GraphletsCommand graphlets(app);
     AlignCommand align(app);
     argc = align.takeKestanOptions(argc, argv);
+    if (argc > 1 && argv[1][0] != '-')
+    {
+        std::string known;
+        bool found = false;
+        for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        {
+            known += (known.empty() ? "" : ", ") + sub->get_name();
+            found = found || sub->check_name(argv[1]);
+        }
+        if (!found)
+        {
+            fprintf(stderr,
+                    "kestan-tools: unknown subcommand \"%s\" (known: %s)\nRun with --help for more information.\n",
+                    argv[1], known.c_str());
+            return 2;
+        }
+    }
     try
     {
         app.parse(argc, argv);
