@@ -259,3 +259,23 @@ TEST_F(AlignCommand, InterruptEndsTheSearchAndSaves)
         checkAlignment(prefix + ".aln", a, b, readFile(prefix + ".out"));
     }
 }
+
+TEST_F(AlignCommand, KestanFailuresAreReportedWithTheEndOfItsConsole)
+{
+    writeRing();
+    RunResult r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "-o", "f", "--", "--frob"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: kestan failed (exit status 2); the end of its console (" + dir +
+                                    "/f.work/kestan-console.txt):\n"))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "\n  Error: Unknown option: \"frob\"\n")) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fileExists("f.aln"));
+
+    // A copy of kestan-tools without kestan beside it.
+    ASSERT_EQ(system(("mkdir alone && cp '" + std::string(KESTAN_TOOLS_BINARY) + "' alone/").c_str()), 0);
+    r = runProgram("alone/kestan-tools", {"align", "ring.el", "ring.sif"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestan-tools align: cannot find kestan beside kestan-tools (looked for \"" + dir +
+                         "/alone/kestan\")\n");
+}
