@@ -193,8 +193,10 @@ int AlignCommand::run()
     unsigned searchSecs = 0;
     if (_maxSecs > 0)
     {
+        // kestan's state file holds some 4 * pop agents of all positions, and
+        // is written at about 20 MB/s (2.5 bytes per position).
         const double positions = double(_side[0].net.nodeCount() + _side[1].net.nodeCount());
-        const double reserve = 1.0 + 3.0 * _pop * positions / 2e7;
+        const double reserve = 0.75 + double(_pop) * positions / 2e6;
         deadline = started + _maxSecs - reserve;
         const double left = deadline - KestanProcess::monotonicNow();
         searchSecs = left < 1 ? 1 : unsigned(left);

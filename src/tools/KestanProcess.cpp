@@ -238,9 +238,21 @@ bool KestanProcess::run(double deadline, bool showStatus, std::string& error)
         }
         if (!outOpen)
         {
-            pid_t w = waitpid(pid, &status, WNOHANG);
-            if (w == pid)
-                break;
+            // The console is closed: kestan is ending. Wait for it; an
+            // interrupt still reaches it (the wait returns early for it).
+            for (;;)
+            {
+                if (waitpid(pid, &status, 0) == pid)
+                    break;
+                if (errno != EINTR)
+                    break;
+                while (read(selfPipe[0], &c, 1) == 1)
+                {
+                    ++interrupts;
+                    kill(pid, SIGINT);
+                }
+            }
+            break;
         }
     }
     if (!partial.empty())
