@@ -15,13 +15,21 @@ bool KestanResults::readReport(const std::string& path, std::string& error)
         error = "cannot read \"" + path + "\": " + strerror(errno);
         return false;
     }
+    // The header ends with its first empty line; every line after it is a
+    // position, whatever its names begin with.
     std::string line;
     unsigned lineNo = 0;
+    bool header = true;
     while (std::getline(in, line))
     {
         ++lineNo;
         chompNewline(line);
-        if (line.empty() || line[0] == '#')
+        if (header)
+        {
+            header = !line.empty();
+            continue;
+        }
+        if (line.empty())
             continue;
         const size_t tab1 = line.find('\t');
         const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);

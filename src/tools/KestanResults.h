@@ -11,8 +11,9 @@ class KestanResults
 {
   public:
     // Pairs (protein of the variable group, protein of the reference group) of
-    // every position of the report where both are present. False with `error`
-    // set when the file cannot be read or a line has fewer than two fields.
+    // every position of the report where both are present ("-" marks an empty
+    // side). False with `error` set when the file cannot be read or a line
+    // after the header has fewer than two fields.
     bool readReport(const std::string& path, std::string& error);
     // The settings and inputs of a state file: its "V varGroup" line (0 when
     // there is none) and the paths of its NTWSIF and GRSIGS lines by group.
