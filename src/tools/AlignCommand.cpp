@@ -202,7 +202,11 @@ int AlignCommand::run()
         searchSecs = left < 1 ? 1 : unsigned(left);
     }
 
-    KestanProcess child(kestan, _KestanArgs(searchSecs), _workDir, _workDir + "/kestan-console.txt");
+    const std::string console = _workDir + "/kestan-console.txt";
+    ToolCommon::say(kName, (searchSecs ? "searching for up to " + std::to_string(searchSecs) + " s"
+                                       : std::string("searching until Ctrl-C or a perfect alignment")) +
+                               " (kestan's console: " + console + ")");
+    KestanProcess child(kestan, _KestanArgs(searchSecs), _workDir, console);
     const time_t launched = time(nullptr);
     std::string error;
     if (!child.run(deadline, isatty(STDERR_FILENO) != 0, error))
@@ -218,7 +222,7 @@ int AlignCommand::run()
             why = "a second interrupt ended kestan without saving";
         else if (!child.exited && child.interrupts > 0 && !child.searchBegan)
             why = "interrupted before the search began; nothing was saved";
-        ToolCommon::say(kName, why + "; the end of its console (" + _workDir + "/kestan-console.txt):");
+        ToolCommon::say(kName, why + "; the end of its console (" + console + "):");
         for (const std::string& line : child.tail)
             fprintf(stderr, "  %s\n", line.c_str());
         return 1;
