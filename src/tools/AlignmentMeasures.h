@@ -15,7 +15,7 @@ class PlainNetwork;
 class AlignmentMeasures
 {
   public:
-    static const uint32_t kUnaligned = 0xFFFFFFFFu;
+    static constexpr uint32_t kUnaligned = 0xFFFFFFFFu;
 
     // `map[s]` is the protein of L aligned to protein s of S, or kUnaligned;
     // no protein of L may appear twice.
