@@ -34,3 +34,7 @@ struct RunResult
 };
 // Runs the real kestan binary with the given arguments in the current directory.
 RunResult runKestan(const std::vector<std::string>& args);
+// The program's output without the lines "Worker thread #N started." and
+// "Worker thread #N exiting.": the workers print them at their own pace, so
+// they may fall between any two lines of the main thread.
+std::string withoutWorkerLines(const std::string& out);
