@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileSync.h"
 #include "IProblemSolver.h"
 #include "ResultPrinter.h"
 #include "TextUtils.h"
@@ -61,13 +62,16 @@ public:
     // Flushes, syncs, closes and renames; false (target untouched) on any error.
     bool commit()
     {
-        bool ok = fflush(_file) == 0 && !ferror(_file) && fsync(fileno(_file)) == 0;
+        bool ok = !ferror(_file) && syncFile(_file);
         ok = (fclose(_file) == 0) && ok;
         _file = nullptr;
         if (ok)
             ok = rename(_tmpPath.c_str(), _path.c_str()) == 0;
         if (ok)
+        {
             _tmpPath.clear();
+            syncParentDir(_path);  // the rename itself; the file is complete either way
+        }
         else
             _Abort();
         return ok;
