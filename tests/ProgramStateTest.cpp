@@ -167,7 +167,7 @@ TEST_F(ProgramStateCommands, StopCriteria)
 
 // IsDone with the run started `secs` seconds ago, asked again until the clock
 // has not ticked during the call, so the running time was exactly `secs`.
-bool doneAfter(ProgramState& state, int64_t secs)
+static bool doneAfter(ProgramState& state, int64_t secs)
 {
     for (int attempt = 0; attempt < 20; ++attempt)
     {
@@ -189,12 +189,12 @@ TEST_F(ProgramStateCommands, TimeLimitEndsTheRunOnlyAfterItsLastSecond)
     EXPECT_TRUE(doneAfter(state, 11));
 }
 
-// The best agent's final score before each round, as NextIteration takes it,
-// and the rounds without improvement counted after it, with --maxsame 2.
 class ProgramStateRounds : public TempDirTest
 {
 };
 
+// The best agent's final score before each round, as NextIteration takes it,
+// and the rounds without improvement counted after it, with --maxsame 2.
 TEST_F(ProgramStateRounds, RoundsWithoutImprovementCountSinceTheLastLowerScore)
 {
     PreparedRun run;
