@@ -540,6 +540,15 @@ public:
     void passB(uint32_t x, Scratch& s, uint64_t* out) const;
 
 private:
+    // Steps of pass B; acc holds the right-hand sides by orbit.
+    uint64_t walkNeighbourhood(uint32_t x, Scratch& s, u128* acc, uint64_t* out) const;
+    void walkBeyond(uint32_t x, uint32_t i, Scratch& s, u128* acc) const;
+    void sumLeafPieces(uint32_t x, uint64_t E, const Scratch& s, u128* acc) const;
+    void solve(const u128* acc, uint64_t* out) const;
+    // Marks a_i's list and notes the values on its edges by local index.
+    void markList(uint32_t x, uint32_t i, Scratch& s, Marks& m, std::vector<uint32_t>& val,
+                  std::vector<uint32_t>& tr) const;
+
     uint32_t deg(uint32_t v) const { return g.degree(v); }
     const uint32_t* nb(uint32_t v) const { return g.neighbours(v); }
     uint64_t slot(uint32_t u, uint32_t v) const
@@ -713,27 +722,25 @@ void Engine::passA(uint32_t x, Scratch& s)
     clear(x, s);
 }
 
+void Engine::markList(uint32_t x, uint32_t i, Scratch& s, Marks& m, std::vector<uint32_t>& val,
+                      std::vector<uint32_t>& tr) const
+{
+    const uint32_t a = nb(x)[i];
+    const size_t base = at(s, a);
+    m.next();
+    for (uint32_t q = 0, n = s.c1[a]; q < n; ++q)
+    {
+        const uint32_t k = s.lbuf[base + q];
+        m.set(k);
+        val[k] = s.wbuf[base + q];
+        tr[k] = s.tbuf[base + q];
+    }
+}
+
 void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
 {
     build(x, s, true);
-    const uint32_t d = deg(x);
     const uint32_t* N1 = nb(x);
-    u128 acc[73] = {};
-    auto tl = [&](uint32_t i) { return s.c1[N1[i]]; };  // neighbours of a_i beside x
-    // Mark a_i's list; note the values on its edges by local index.
-    auto markList = [&](uint32_t i, Marks& m, std::vector<uint32_t>& val, std::vector<uint32_t>& tr) {
-        const uint32_t a = N1[i];
-        const size_t base = at(s, a);
-        m.next();
-        for (uint32_t q = 0, n = tl(i); q < n; ++q)
-        {
-            const uint32_t k = s.lbuf[base + q];
-            m.set(k);
-            val[k] = s.wbuf[base + q];
-            tr[k] = s.tbuf[base + q];
-        }
-    };
-
     // Common neighbours of x, v and each a_j beside v.
     for (uint32_t v : s.touched)
     {
@@ -746,8 +753,22 @@ void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
             s.wbuf[base + q] = marked(s, N1[s.lbuf[base + q]], s.mV);
     }
 
-    // Neighbourhood of x: its edges (triangles at x), their 4- and 5-cliques,
-    // and every node triple holding at least one such edge.
+    u128 acc[73] = {};
+    const uint64_t E = walkNeighbourhood(x, s, acc, out);
+    for (uint32_t i = 0, d = deg(x); i < d; ++i)
+        walkBeyond(x, i, s, acc);
+    sumLeafPieces(x, E, s, acc);
+    clear(x, s);
+    solve(acc, out);
+}
+
+// x's neighbourhood: its edges (triangles at x), their 4- and 5-cliques, and
+// every node triple holding at least one such edge. Returns the edge count.
+uint64_t Engine::walkNeighbourhood(uint32_t x, Scratch& s, u128* acc, uint64_t* out) const
+{
+    const uint32_t d = deg(x);
+    const uint32_t* N1 = nb(x);
+    auto tl = [&](uint32_t k) { return s.c1[N1[k]]; };  // neighbours of a_k beside x
     uint64_t E = 0, K4 = 0, K5 = 0;
     for (uint32_t i = 0; i < d; ++i)
         E += tl(i), s.eL[i] = 0;
@@ -757,7 +778,7 @@ void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
         const uint32_t ai = N1[i];
         const uint32_t* Li = list(s, ai);
         const uint32_t ni = tl(i);
-        markList(i, s.mI, s.valI, s.triI);
+        markList(x, i, s, s.mI, s.valI, s.triI);
         for (uint32_t p = 0; p < ni; ++p)
         {
             const uint32_t j = Li[p];
@@ -766,7 +787,7 @@ void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
             const uint32_t aj = N1[j];
             const uint32_t* Lj = list(s, aj);
             const uint32_t nj = tl(j);
-            markList(j, s.mJ, s.valJ, s.triJ);
+            markList(x, j, s, s.mJ, s.valJ, s.triJ);
             const uint64_t kij = s.valI[j];
             s.eL[i] += kij, s.eL[j] += kij, K4 += kij;
             if (kij >= 2)
@@ -837,205 +858,215 @@ void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
     }
     acc[14] = K4 / 3;
     acc[72] = K5;
+    return E;
+}
 
-    // Pieces through a neighbour a_i and nodes beyond x's neighbourhood.
-    for (uint32_t i = 0; i < d; ++i)
+// Pieces through x's neighbour a_i and nodes beyond x's neighbourhood.
+void Engine::walkBeyond(uint32_t x, uint32_t i, Scratch& s, u128* acc) const
+{
+    const uint32_t d = deg(x);
+    const uint32_t* N1 = nb(x);
+    auto tl = [&](uint32_t k) { return s.c1[N1[k]]; };  // neighbours of a_k beside x
+    const uint32_t a = N1[i];
+    const uint32_t* na = nb(a);
+    const uint32_t da = deg(a), ni = tl(i);
+    const uint64_t abase = g.firstSlot(a);
+    markList(x, i, s, s.mI, s.valI, s.triI);
+    s.outer.clear();
+    s.outerTri.clear();
+    s.gA.next();
+    uint64_t cyc = 0;
+    for (uint32_t k = 0; k < da; ++k)
     {
-        const uint32_t a = N1[i];
-        const uint32_t* na = nb(a);
-        const uint32_t da = deg(a), ni = tl(i);
-        const uint64_t abase = g.firstSlot(a);
-        markList(i, s.mI, s.valI, s.triI);
-        s.outer.clear();
-        s.outerTri.clear();
-        s.gA.next();
-        uint64_t cyc = 0;
-        for (uint32_t k = 0; k < da; ++k)
-        {
-            const uint32_t v = na[k];
-            s.gA.set(v);
-            s.triA[v] = tri[abase + k];
-            if (v == x)
-                continue;
-            cyc += s.c1[v] - 1;
-            if (s.loc[v] < 0)
-                s.outer.push_back(v), s.outerTri.push_back(tri[abase + k]);
-        }
-        // x hanging on a 4-cycle or a 4-clique through a, neither holding x.
-        acc[35] += c4[a] - choose2(ni) - cyc;
-        acc[56] += k4[a] - s.eL[i];
+        const uint32_t v = na[k];
+        s.gA.set(v);
+        s.triA[v] = tri[abase + k];
+        if (v == x)
+            continue;
+        cyc += s.c1[v] - 1;
+        if (s.loc[v] < 0)
+            s.outer.push_back(v), s.outerTri.push_back(tri[abase + k]);
+    }
+    // x hanging on a 4-cycle or a 4-clique through a, neither holding x.
+    acc[35] += c4[a] - choose2(ni) - cyc;
+    acc[56] += k4[a] - s.eL[i];
 
-        for (uint32_t q = 0; q < s.outer.size(); ++q)
-        {
-            Known kn{};
-            kn.tr[2] = s.outerTri[q];
-            const uint32_t nd[3] = {x, a, s.outer[q]};
-            walk(T.t4[5], nd, s, kn, acc);
-        }
-
-        // Two neighbours of x and one node beyond, beside a.
-        for (uint32_t v : s.outer)
-        {
-            const uint32_t* Lv = list(s, v);
-            for (uint32_t q = 0, nv = s.c1[v]; q < nv; ++q)
-                ++s.cntI[Lv[q]];
-        }
-        for (uint32_t q = 0; q < s.outer.size(); ++q)
-        {
-            const uint32_t v = s.outer[q];
-            const size_t vbase = at(s, v);
-            const uint32_t nv = s.c1[v];
-            s.mV.next();
-            s.mIV.next();
-            uint32_t liv = 0;
-            for (uint32_t r = 0; r < nv; ++r)
-            {
-                const uint32_t k = s.lbuf[vbase + r];
-                s.mV.set(k);
-                if (s.mI.has(k))
-                    s.mIV.set(k), ++liv;
-            }
-            uint32_t pos = 0;  // v's entry for a_j while it is beside v
-            for (uint32_t j = 0; j < d; ++j)
-            {
-                const bool vj = s.mV.has(j);
-                const uint32_t here = pos;
-                pos += vj;
-                if (j == i || (vj && j < i))
-                    continue;
-                const bool ij = s.mI.has(j);
-                const unsigned mask = 1u | 2u | 16u | (ij ? 8u : 0u) | (vj ? 32u : 0u);
-                const uint32_t need = T.need5[mask];
-                const uint32_t aj = N1[j];
-                Known kn{};
-                if (need & (1u << 3 | 1u << 11 | NEED_PAIR))
-                    kn.l2[3] = ij ? s.valI[j] : marked(s, aj, s.mI), kn.tr[3] = s.triI[j];
-                kn.l2[4] = liv;
-                kn.tr[4] = s.outerTri[q];
-                if (need & (1u << 5 | 1u << 13))
-                    kn.l2[5] = vj ? s.wbuf[vbase + here] : marked(s, aj, s.mV),
-                    kn.tr[5] = vj ? s.tbuf[vbase + here] : 0;
-                if (need & NEED_L3)
-                    kn.l3 = marked(s, aj, s.mIV);
-                if (need & NEED_PAIR)
-                    kn.pair = 1 + uint64_t(kn.l2[3]) + s.cntI[j];
-                const uint32_t nd[4] = {x, a, aj, v};
-                walk(T.t5[mask], nd, s, kn, acc);
-            }
-        }
-        for (uint32_t v : s.outer)
-        {
-            const uint32_t* Lv = list(s, v);
-            for (uint32_t q = 0, nv = s.c1[v]; q < nv; ++q)
-                s.cntI[Lv[q]] = 0;
-        }
-
-        // One neighbour of x and two nodes beyond: paths x-a-v-w and triangles
-        // a-v-w walked, the pairs of a's outer neighbours that are not adjacent summed.
-        uint64_t outerEdges = 0;
-        for (uint32_t q = 0; q < s.outer.size(); ++q)
-        {
-            const uint32_t v = s.outer[q];
-            const uint32_t* nv = nb(v);
-            const uint64_t vslot = g.firstSlot(v);
-            const size_t vbase = at(s, v);
-            s.mV.next();
-            s.mIV.next();
-            uint32_t lav = 0;
-            for (uint32_t r = 0, n = s.c1[v]; r < n; ++r)
-            {
-                const uint32_t k = s.lbuf[vbase + r];
-                s.mV.set(k);
-                if (s.mI.has(k))
-                    s.mIV.set(k), ++lav;
-            }
-            for (uint32_t k = 0, dv = deg(v); k < dv; ++k)
-            {
-                const uint32_t w = nv[k];
-                if (w == x || s.loc[w] >= 0)
-                    continue;
-                const bool aw = s.gA.has(w);
-                if (aw)
-                {
-                    ++s.gcnt[v];
-                    if (w < v)
-                        continue;
-                    ++outerEdges;
-                }
-                const unsigned mask = aw ? 57u : 41u;
-                const uint32_t need = T.need5[mask];
-                Known kn{};
-                kn.l2[3] = lav;
-                kn.tr[3] = s.outerTri[q];
-                kn.tr[4] = aw ? s.triA[w] : 0;
-                kn.tr[5] = tri[vslot + k];
-                if (need & (1u << 4))
-                    kn.l2[4] = marked(s, w, s.mI);
-                if (need & (1u << 5))
-                    kn.l2[5] = marked(s, w, s.mV);
-                if (need & NEED_L3)
-                    kn.l3 = marked(s, w, s.mIV);
-                const uint32_t nd[4] = {x, a, v, w};
-                walk(T.t5[mask], nd, s, kn, acc);
-            }
-        }
-        const uint64_t no = s.outer.size();
-        {
-            const uint32_t nd[4] = {x, a, x, x};
-            addConst(T.starLeaf, nd, s, choose2(no) - outerEdges, acc);
-        }
-        for (const LeafGroup& lg : T.starLeaf.leaves)
-        {
-            u128 sum = 0;
-            for (uint32_t v : s.outer)
-            {
-                const uint64_t f = (lg.kind == K_DEG ? deg(v) : s.c1[v]) - lg.corr;
-                sum += u128(f) * (no - 1 - s.gcnt[v]);
-            }
-            acc[lg.eq] += sum * lg.mult;
-        }
-        for (uint32_t v : s.outer)
-            s.gcnt[v] = 0;
+    for (uint32_t q = 0; q < s.outer.size(); ++q)
+    {
+        Known kn{};
+        kn.tr[2] = s.outerTri[q];
+        const uint32_t nd[3] = {x, a, s.outer[q]};
+        walk(T.t4[5], nd, s, kn, acc);
     }
 
-    // Pairs and triples of x's neighbours with no edge among them, in closed form.
+    // Two neighbours of x and one node beyond, beside a.
+    for (uint32_t v : s.outer)
     {
-        const uint32_t nd[4] = {x, x, x, x};
-        addConst(T.pair4, nd, s, choose2(d) - E, acc);
-        for (const LeafGroup& lg : T.pair4.leaves)
+        const uint32_t* Lv = list(s, v);
+        for (uint32_t q = 0, nv = s.c1[v]; q < nv; ++q)
+            ++s.cntI[Lv[q]];
+    }
+    for (uint32_t q = 0; q < s.outer.size(); ++q)
+    {
+        const uint32_t v = s.outer[q];
+        const size_t vbase = at(s, v);
+        const uint32_t nv = s.c1[v];
+        s.mV.next();
+        s.mIV.next();
+        uint32_t liv = 0;
+        for (uint32_t r = 0; r < nv; ++r)
         {
-            u128 sum = 0;
-            for (uint32_t i = 0; i < d; ++i)
-            {
-                const uint64_t f = (lg.kind == K_DEG ? deg(N1[i]) : tl(i)) - lg.corr;
-                sum += u128(f) * (d - 1 - tl(i));
-            }
-            acc[lg.eq] += sum * lg.mult;
+            const uint32_t k = s.lbuf[vbase + r];
+            s.mV.set(k);
+            if (s.mI.has(k))
+                s.mIV.set(k), ++liv;
         }
-        // Triples around a_i: pairs of x's neighbours outside a_i's closed
-        // neighbourhood, less the edges among them.
-        u128 starSum = 0;
+        uint32_t pos = 0;  // v's entry for a_j while it is beside v
+        for (uint32_t j = 0; j < d; ++j)
+        {
+            const bool vj = s.mV.has(j);
+            const uint32_t here = pos;
+            pos += vj;
+            if (j == i || (vj && j < i))
+                continue;
+            const bool ij = s.mI.has(j);
+            const unsigned mask = 1u | 2u | 16u | (ij ? 8u : 0u) | (vj ? 32u : 0u);
+            const uint32_t need = T.need5[mask];
+            const uint32_t aj = N1[j];
+            Known kn{};
+            if (need & (1u << 3 | 1u << 11 | NEED_PAIR))
+                kn.l2[3] = ij ? s.valI[j] : marked(s, aj, s.mI), kn.tr[3] = s.triI[j];
+            kn.l2[4] = liv;
+            kn.tr[4] = s.outerTri[q];
+            if (need & (1u << 5 | 1u << 13))
+                kn.l2[5] = vj ? s.wbuf[vbase + here] : marked(s, aj, s.mV),
+                kn.tr[5] = vj ? s.tbuf[vbase + here] : 0;
+            if (need & NEED_L3)
+                kn.l3 = marked(s, aj, s.mIV);
+            if (need & NEED_PAIR)
+                kn.pair = 1 + uint64_t(kn.l2[3]) + s.cntI[j];
+            const uint32_t nd[4] = {x, a, aj, v};
+            walk(T.t5[mask], nd, s, kn, acc);
+        }
+    }
+    for (uint32_t v : s.outer)
+    {
+        const uint32_t* Lv = list(s, v);
+        for (uint32_t q = 0, nv = s.c1[v]; q < nv; ++q)
+            s.cntI[Lv[q]] = 0;
+    }
+
+    // One neighbour of x and two nodes beyond: paths x-a-v-w and triangles
+    // a-v-w walked, the pairs of a's outer neighbours that are not adjacent summed.
+    uint64_t outerEdges = 0;
+    for (uint32_t q = 0; q < s.outer.size(); ++q)
+    {
+        const uint32_t v = s.outer[q];
+        const uint32_t* nv = nb(v);
+        const uint64_t vslot = g.firstSlot(v);
+        const size_t vbase = at(s, v);
+        s.mV.next();
+        s.mIV.next();
+        uint32_t lav = 0;
+        for (uint32_t r = 0, n = s.c1[v]; r < n; ++r)
+        {
+            const uint32_t k = s.lbuf[vbase + r];
+            s.mV.set(k);
+            if (s.mI.has(k))
+                s.mIV.set(k), ++lav;
+        }
+        for (uint32_t k = 0, dv = deg(v); k < dv; ++k)
+        {
+            const uint32_t w = nv[k];
+            if (w == x || s.loc[w] >= 0)
+                continue;
+            const bool aw = s.gA.has(w);
+            if (aw)
+            {
+                ++s.gcnt[v];
+                if (w < v)
+                    continue;
+                ++outerEdges;
+            }
+            const unsigned mask = aw ? 57u : 41u;
+            const uint32_t need = T.need5[mask];
+            Known kn{};
+            kn.l2[3] = lav;
+            kn.tr[3] = s.outerTri[q];
+            kn.tr[4] = aw ? s.triA[w] : 0;
+            kn.tr[5] = tri[vslot + k];
+            if (need & (1u << 4))
+                kn.l2[4] = marked(s, w, s.mI);
+            if (need & (1u << 5))
+                kn.l2[5] = marked(s, w, s.mV);
+            if (need & NEED_L3)
+                kn.l3 = marked(s, w, s.mIV);
+            const uint32_t nd[4] = {x, a, v, w};
+            walk(T.t5[mask], nd, s, kn, acc);
+        }
+    }
+    const uint64_t no = s.outer.size();
+    {
+        const uint32_t nd[4] = {x, a, x, x};
+        addConst(T.starLeaf, nd, s, choose2(no) - outerEdges, acc);
+    }
+    for (const LeafGroup& lg : T.starLeaf.leaves)
+    {
+        u128 sum = 0;
+        for (uint32_t v : s.outer)
+        {
+            const uint64_t f = (lg.kind == K_DEG ? deg(v) : s.c1[v]) - lg.corr;
+            sum += u128(f) * (no - 1 - s.gcnt[v]);
+        }
+        acc[lg.eq] += sum * lg.mult;
+    }
+    for (uint32_t v : s.outer)
+        s.gcnt[v] = 0;
+}
+
+// Pairs and triples of x's neighbours with no edge among them, in closed form.
+void Engine::sumLeafPieces(uint32_t x, uint64_t E, const Scratch& s, u128* acc) const
+{
+    const uint32_t d = deg(x);
+    const uint32_t* N1 = nb(x);
+    auto tl = [&](uint32_t k) { return s.c1[N1[k]]; };  // neighbours of a_k beside x
+    const uint32_t nd[4] = {x, x, x, x};
+    addConst(T.pair4, nd, s, choose2(d) - E, acc);
+    for (const LeafGroup& lg : T.pair4.leaves)
+    {
+        u128 sum = 0;
         for (uint32_t i = 0; i < d; ++i)
         {
-            const uint32_t* Li = list(s, N1[i]);
-            const uint32_t ni = tl(i);
-            uint64_t touching = 0;
-            for (uint32_t k = 0; k < ni; ++k)
-                touching += tl(Li[k]);
-            const uint64_t among = E + s.eL[i] - touching;
-            const uint64_t st = choose2(d - 1 - ni) - among;
-            starSum += st;
-            for (const LeafGroup& lg : T.starCentre.leaves)
-            {
-                const uint64_t f = (lg.kind == K_DEG ? deg(N1[i]) : ni) - lg.corr;
-                acc[lg.eq] += u128(f) * st * lg.mult;
-            }
+            const uint64_t f = (lg.kind == K_DEG ? deg(N1[i]) : tl(i)) - lg.corr;
+            sum += u128(f) * (d - 1 - tl(i));
         }
-        addConst(T.starCentre, nd, s, uint64_t(starSum / 3), acc);
+        acc[lg.eq] += sum * lg.mult;
     }
-    clear(x, s);
+    // Triples around a_i: pairs of x's neighbours outside a_i's closed
+    // neighbourhood, less the edges among them.
+    u128 starSum = 0;
+    for (uint32_t i = 0; i < d; ++i)
+    {
+        const uint32_t* Li = list(s, N1[i]);
+        const uint32_t ni = tl(i);
+        uint64_t touching = 0;
+        for (uint32_t k = 0; k < ni; ++k)
+            touching += tl(Li[k]);
+        const uint64_t among = E + s.eL[i] - touching;
+        const uint64_t st = choose2(d - 1 - ni) - among;
+        starSum += st;
+        for (const LeafGroup& lg : T.starCentre.leaves)
+        {
+            const uint64_t f = (lg.kind == K_DEG ? deg(N1[i]) : ni) - lg.corr;
+            acc[lg.eq] += u128(f) * st * lg.mult;
+        }
+    }
+    addConst(T.starCentre, nd, s, uint64_t(starSum / 3), acc);
+}
 
-    // Solve, most edges first: every other orbit in a row has more edges.
+// Most edges first: every other orbit in a row has more edges.
+void Engine::solve(const u128* acc, uint64_t* out) const
+{
     for (const std::vector<uint8_t>* ord : {&T.order4, &T.order5})
         for (uint8_t o : *ord)
         {
