@@ -165,12 +165,12 @@ const Removal kRemovals[] = {
 };
 
 // Patterns counted by hand-made sums; all pairs not listed are open. Root 0.
-struct Special
+struct HandPattern
 {
     int orbit;
     const char* edges;
 };
-const Special kSpecials[] = {
+const HandPattern kHandPatterns[] = {
     {14, "01 02 03 12 13 23"},                    // 4-cliques, enumerated
     {35, "01 12 23 34 41"},                       // x on a 4-cycle through its neighbour
     {52, "01 02 12 23 34 41"},                    // x on an edge that lies on a 4-cycle
@@ -278,7 +278,7 @@ Tables::Tables()
     }
     for (const Removal& r : kRemovals)
         addTerms(r);
-    for (const Special& s : kSpecials)
+    for (const HandPattern& s : kHandPatterns)
         addEquation(s.orbit, fromEdges(s.orbit < 15 ? 4 : 5, s.edges, OPEN), false);
     for (int o = 4; o < 73; ++o)
         if (diag[o] == 0)
