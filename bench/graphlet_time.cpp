@@ -44,8 +44,8 @@ int main(int argc, char** argv)
     GraphletCounter counter(g);
     counter.run(threads);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    fprintf(stderr, "nodes %u edges %llu threads %u: %.3f s\n", g.nodeCount(), (unsigned long long)g.edgeCount(),
-            threads, secs);
+    fprintf(stderr, "nodes %u edges %llu max degree %u threads %u: %.3f s\n", g.nodeCount(),
+            (unsigned long long)g.edgeCount(), g.maxDegree(), threads, secs);
     if (out)
     {
         FILE* f = fopen(out, "w");

@@ -38,3 +38,7 @@ RunResult runProgram(const std::string& binary, const std::vector<std::string>& 
 RunResult runKestan(const std::vector<std::string>& args);
 // The same for kestan-tools.
 RunResult runTools(const std::vector<std::string>& args);
+// The program's output without the lines "Worker thread #N started." and
+// "Worker thread #N exiting.": the workers print them at their own pace, so
+// they may fall between any two lines of the main thread.
+std::string withoutWorkerLines(const std::string& out);

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "FileSync.h"
+
 AtomicFile::AtomicFile(const std::string& path) : _path(_ResolveLinks(path)) {}
 
 AtomicFile::~AtomicFile()
@@ -46,13 +48,16 @@ bool AtomicFile::open()
 
 bool AtomicFile::commit()
 {
-    bool ok = fflush(_file) == 0 && !ferror(_file) && fsync(fileno(_file)) == 0;
+    bool ok = !ferror(_file) && syncFile(_file);
     ok = (fclose(_file) == 0) && ok;
     _file = nullptr;
     if (ok)
         ok = rename(_tmpPath.c_str(), _path.c_str()) == 0;
     if (ok)
+    {
         _tmpPath.clear();
+        syncParentDir(_path);  // the rename itself; the file is complete either way
+    }
     else
         abort();
     return ok;

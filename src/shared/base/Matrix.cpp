@@ -14,6 +14,7 @@
 #include <lzf.h>
 
 #include "Adler32.h"
+#include "FileSync.h"
 
 namespace
 {
@@ -154,12 +155,18 @@ template <typename T> bool Matrix<T>::writeToFile(const std::string& path, bool 
         printf("ERROR: Matrix::writeToFile(%s) - failed to write all data\n", path.c_str());
         ok = false;
     }
+    // On the disk before the rename: otherwise a crash soon after could leave
+    // an empty file under the final name.
+    if (ok && !syncFile(f))
+        ok = false;
     if (fclose(f) != 0)
         ok = false;
     if (ok && rename(tmpPath.c_str(), path.c_str()) != 0)
         ok = false;
     if (!ok)
         remove(tmpPath.c_str());
+    else
+        syncParentDir(path);
     return ok;
 }
 
