@@ -14,7 +14,6 @@
 #include "ToolCommon.h"
 
 const unsigned AlignCommand::kDefaultPop = 400;
-const char* const AlignCommand::kDefaultConfig[] = {nullptr};
 
 namespace
 {

@@ -29,9 +29,8 @@ class AlignCommand
     // The exit status.
     int run();
 
-    // The settings the pipeline gives kestan unless told otherwise.
+    // kestan's own population size: no other setting did better in trials.
     static const unsigned kDefaultPop;
-    static const char* const kDefaultConfig[];
 
   private:
     struct Side

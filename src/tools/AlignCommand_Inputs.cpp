@@ -128,8 +128,6 @@ std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
         a.insert(a.end(), {"--save", _statePath, "--pop", std::to_string(_pop)});
         if (_noPrematch)
             a.push_back("--no-prematch");
-        for (const char* const* c = kDefaultConfig; *c; ++c)
-            a.insert(a.end(), {"--config", *c});
     }
     a.insert(a.end(), {"--logfile", _logPath, "--threads", std::to_string(_threads), "--no-workfiles"});
     if (maxSecs > 0)
