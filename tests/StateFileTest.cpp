@@ -189,6 +189,26 @@ TEST_F(StateFileTest, FailedLinesAreReportedWithTheirNumbers)
     EXPECT_TRUE(run.solver.IsEmpty());
 }
 
+// A setting after PREPARE (a hand-edited or concatenated file) must not leave
+// the data of the old settings in place: the variable group read from the
+// settings would no longer match the tables the agents were checked against.
+TEST_F(StateFileTest, SettingAfterPreparationPreparesAgain)
+{
+    writeNetworks();
+    saveSampleRun();
+    writeFile("late.state", readFile("run.state") + "V varGroup 1\n");
+    PreparedRun run;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(run.state.Load("late.state"));
+    EXPECT_FALSE(run.state.dataHolder.precalcDone);
+    EXPECT_TRUE(run.state.Prepare());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(run.state.dataHolder.precalcDone);
+    EXPECT_EQ(run.state.dataHolder.varGroup(), 1u);
+    for (const Agent* a : run.solver.mgr.agents)
+        EXPECT_TRUE(a->sanityCheck()) << agentLine(a);
+}
+
 TEST_F(StateFileTest, LoadFailsOnlyWithoutAFile)
 {
     struct Case { const char* path; const char* message; } cases[] = {

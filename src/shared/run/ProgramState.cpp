@@ -353,7 +353,13 @@ bool ProgramState::_Cmd_V(const std::string& args)
     std::string key, value;
     if (!splitString(args, key, value))
         return false;
-    return _instance->settings.unserialize(key, value);
+    if (!_instance->settings.unserialize(key, value))
+        return false;
+    // The prepared data was built from the settings before this one (the
+    // variable group, the weights behind the pair tables): prepare again
+    // before the run starts.
+    _instance->dataHolder.precalcDone = false;
+    return true;
 }
 
 bool ProgramState::_Cmd_ITERATIONS(const std::string& args)
