@@ -1,5 +1,6 @@
 #include "ProgramState.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -64,7 +65,16 @@ static void writeStr(const char* s)
 
 void ProgramState::_OnSignal(int sig)
 {
-    if (sig != SIGINT)
+    // The console (or the pipe behind it) is gone: stop and save, quietly, as
+    // every later line would raise this again.
+    if (sig == SIGPIPE)
+    {
+        _mustQuit = true;
+        return;
+    }
+    // A batch system stops a job with SIGTERM, a closed terminal sends SIGHUP:
+    // both ask to stop like the first Ctrl-C.
+    if (sig != SIGINT && sig != SIGTERM && sig != SIGHUP)
         return;
     if (!_mustQuit || _isSaving)
     {
@@ -73,6 +83,17 @@ void ProgramState::_OnSignal(int sig)
         return;
     }
     writeStr("Exit forced, state not saved, bye!\n");
+    // End by SIGTERM's default action, as a forced exit always has; the
+    // handler must not see it again.
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof(dfl));
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTERM, &dfl, nullptr);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
     raise(SIGTERM);
     _exit(2);
 }
@@ -83,8 +104,18 @@ void ProgramState::HookSignals()
     memset(&sa, 0, sizeof(sa));
     sa.sa_handler = &ProgramState::_OnSignal;
     sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaddset(&sa.sa_mask, sig);  // one handler at a time
     sa.sa_flags = SA_RESTART;  // persistent, like BSD signal()
     sigaction(SIGINT, &sa, nullptr);
+    for (int sig : {SIGTERM, SIGHUP, SIGPIPE})
+    {
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(sig, &sa, nullptr);
+    }
 }
 
 bool ProgramState::Init(IProblemSolver& s)
@@ -208,10 +239,10 @@ bool ProgramState::IsDone()
     return false;
 }
 
-void ProgramState::Shutdown()
+bool ProgramState::Shutdown()
 {
     logger.close();
-    SaveData();
+    return SaveData();
 }
 
 bool ProgramState::HandleCommandlineCmd(const char* text)

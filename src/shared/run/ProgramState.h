@@ -32,10 +32,12 @@ public:
     bool Prepare();
     void NextIteration();
     bool IsDone();
-    void Shutdown();
+    // False when the final results or state could not be written.
+    bool Shutdown();
 
-    // State file and results (ProgramState_Save.cpp).
-    void SaveData();
+    // State file and results (ProgramState_Save.cpp). SaveData is true when
+    // both were written (the state only as far as noSave asks for it).
+    bool SaveData();
     bool SaveState(const std::string& path);
     bool Load(const std::string& path);
 
