@@ -169,8 +169,18 @@ bool ProgramState::Init(IProblemSolver& s)
     return true;
 }
 
+void ProgramState::_InputsChanged()
+{
+    // Prepared data that no longer matches the store or the settings: the
+    // run prepares again before it starts (Init).
+    dataHolder.precalcDone = false;
+}
+
 bool ProgramState::Prepare()
 {
+    // Until this preparation succeeds the data matches neither the old inputs
+    // nor the new ones.
+    _InputsChanged();
     for (const std::string& text : cmdlineSettings)
     {
         if (!_ExecCommand("V", text))
@@ -282,6 +292,7 @@ bool ProgramState::_ExecCommand(const std::string& name, const std::string& args
 
 bool ProgramState::ReadNetwork(const std::string& path)
 {
+    _InputsChanged();
     if (!proteinHolder.ReadNetwork(path))
         return false;
     _AddToManualList("NTW " + path);
@@ -290,12 +301,14 @@ bool ProgramState::ReadNetwork(const std::string& path)
 
 void ProgramState::SetGroupNames(const std::string& name0, const std::string& name1)
 {
+    _InputsChanged();
     proteinHolder.SetGroupNames(name0, name1);
     _AddToManualList("GRPN " + name0 + " " + name1);
 }
 
 bool ProgramState::ReadNetworkSIF(const std::string& path, uint32_t group)
 {
+    _InputsChanged();
     if (!proteinHolder.ReadNetworkSIF(path, group))
         return false;
     _AddToManualList("NTWSIF " + std::to_string(group) + " " + path);
@@ -304,6 +317,7 @@ bool ProgramState::ReadNetworkSIF(const std::string& path, uint32_t group)
 
 bool ProgramState::ReadGraphletSigs(const std::string& path, uint32_t group)
 {
+    _InputsChanged();
     if (!proteinHolder.ReadGraphletSigs(path, group))
         return false;
     _AddToManualList("GRSIGS " + std::to_string(group) + " " + path);
@@ -312,6 +326,7 @@ bool ProgramState::ReadGraphletSigs(const std::string& path, uint32_t group)
 
 bool ProgramState::ReadBLASTMatrix(const std::string& path)
 {
+    _InputsChanged();
     if (!proteinHolder.ReadBLASTMatrix(path, true))
         return false;
     _AddToManualList("BLASTMTX " + path);
@@ -320,6 +335,7 @@ bool ProgramState::ReadBLASTMatrix(const std::string& path)
 
 bool ProgramState::ReadSeqSimData(const std::string& path, uint32_t group)
 {
+    _InputsChanged();
     settings.seqSimFile = path;
     settings.seqSimGroup = group;
     _AddToManualList("SEQSIM " + std::to_string(group) + " " + path);
@@ -387,9 +403,8 @@ bool ProgramState::_Cmd_V(const std::string& args)
     if (!_instance->settings.unserialize(key, value))
         return false;
     // The prepared data was built from the settings before this one (the
-    // variable group, the weights behind the pair tables): prepare again
-    // before the run starts.
-    _instance->dataHolder.precalcDone = false;
+    // variable group, the weights behind the pair tables).
+    _instance->_InputsChanged();
     return true;
 }
 

@@ -77,6 +77,9 @@ public:
 private:
     static ProgramState* _instance;
 
+    // An input or a setting changed after the data was prepared.
+    void _InputsChanged();
+
     static bool _Cmd_GRPN(const std::string& args);
     static bool _Cmd_GRSIGS(const std::string& args);
     static bool _Cmd_NTW(const std::string& args);
