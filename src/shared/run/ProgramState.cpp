@@ -11,6 +11,7 @@
 
 #include "Agent.h"
 #include "IProblemSolver.h"
+#include "MemoryCheck.h"
 #include "TextUtils.h"
 #include "ThreadPool.h"
 
@@ -163,10 +164,37 @@ bool ProgramState::Init(IProblemSolver& s)
     else
         printf("WARNING: Failed to open log file '%s'\n", settings.logFile.c_str());
 
+    if (!_CheckMemory(false))
+        return false;
+
     startTime = int64_t(time(nullptr));
     startIterations = iterations;
     solver->Init();
     return true;
+}
+
+bool ProgramState::_CheckMemory(bool withTables)
+{
+    const uint64_t n0 = proteinHolder.nodesByName[0].size(), n1 = proteinHolder.nodesByName[1].size();
+    const uint64_t positions = n0 + n1;
+    // With the default health settings the population settles at about four
+    // times maxAgents, the offspring come on top; and the population's lines
+    // while the state is saved.
+    const long double population =
+        5.0L * settings.maxAgents * (long double)(Agent::EstimateBytes(positions) + 8 * positions);
+    const long double need = population + (withTables ? (long double)dataHolder.EstimateTableBytes() : 0.0L);
+    const uint64_t needBytes = need >= (long double)UINT64_MAX ? UINT64_MAX : uint64_t(need);
+    const uint64_t available = MemoryCheck::availableBytes();
+    if (needBytes <= available)
+        return true;
+    const std::string needText = MemoryCheck::formatBytes(needBytes), haveText = MemoryCheck::formatBytes(available);
+    if (withTables)
+        printf("ERROR: Not enough memory: %u and %u proteins with %u agents need about %s, %s available\n",
+               unsigned(n0), unsigned(n1), settings.maxAgents, needText.c_str(), haveText.c_str());
+    else
+        printf("ERROR: Not enough memory: %u agents of %u positions need about %s, %s available\n",
+               settings.maxAgents, unsigned(positions), needText.c_str(), haveText.c_str());
+    return false;
 }
 
 void ProgramState::_InputsChanged()
@@ -195,6 +223,8 @@ bool ProgramState::Prepare()
         return false;
     }
     dataHolder.proteins = &proteinHolder;
+    if (!_CheckMemory(true))
+        return false;
     if (!proteinHolder.Prepare())
         return false;
     if (!dataHolder.Precalc())

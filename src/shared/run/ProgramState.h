@@ -79,6 +79,9 @@ private:
 
     // An input or a setting changed after the data was prepared.
     void _InputsChanged();
+    // False, with one line, when the population (and the tables, when they
+    // are still to be built) cannot fit into the memory left.
+    bool _CheckMemory(bool withTables);
 
     static bool _Cmd_GRPN(const std::string& args);
     static bool _Cmd_GRSIGS(const std::string& args);
