@@ -60,8 +60,9 @@ bool isDigit(char c)
 bool isTempOf(const char* entry, const std::string& prefix, const std::string& name)
 {
     const size_t len = strlen(entry);
-    if (len == prefix.size() + kRandomChars && strncmp(entry, prefix.data(), prefix.size()) == 0)
-        return allOf(entry + prefix.size(), kRandomChars, isAlnum);
+    if (len == prefix.size() + kRandomChars && strncmp(entry, prefix.data(), prefix.size()) == 0 &&
+        allOf(entry + prefix.size(), kRandomChars, isAlnum))
+        return true;
     const std::string old = name + kTempMark;
     if (len <= old.size() || strncmp(entry, old.data(), old.size()) != 0)
         return false;
