@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "PreparedRun.h"
@@ -231,4 +233,30 @@ TEST_F(LoggerTest, AppendingStartsOnAFreshLine)
         EXPECT_EQ(added[1], kHeader);
         EXPECT_EQ(added[2].substr(0, 2), "7\t");
     }
+}
+
+class LoggerDirectedTest : public TempDirTest
+{
+};
+
+// Directed networks aligned by identity (a~x, b~y, c~z):
+//   A: a -> b, b -> c, a <-> c        B: x -> y, z -> y, x -> z
+// a->b / x->y agree; b->c / z->y are flipped and a<->c / x->z is one direction
+// against two: nothing is added or removed, two interactions are partly aligned.
+TEST_F(LoggerDirectedTest, PartialColumnCountsFlippedAndHalfDirectedEdges)
+{
+    PreparedRun run;
+    PreparedRun::writeNtw("d.ntw", {{"a", "b"}, {"b", "c"}, {"a", "c"}, {"c", "a"}}, {{"x", "y"}, {"z", "y"}, {"x", "z"}});
+    run.exec({"GRPN A B", "NTW d.ntw", "PREPARE"});
+    ASSERT_TRUE(run.state.dataHolder.directed);
+    Agent* agent = run.addIdentityAgent();
+    ASSERT_TRUE(run.state.logger.open("d.log", true));
+    logRounds(run, 0, 1);
+    run.state.logger.close();
+
+    const std::vector<std::string> lines = splitLines(readFile("d.log"));
+    ASSERT_EQ(lines.size(), 3u);
+    char row[256];
+    snprintf(row, sizeof(row), "0\t%f\t0.333333\t%f\t0\t2\t", agent->getGEDScore(), agent->getPairSumScore());
+    EXPECT_EQ(lines[2].substr(0, strlen(row)), row);
 }

@@ -5,10 +5,14 @@
 
 #include <cstring>
 
+#include <cmath>
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 #include "Agent.h"
 #include "IProblemSolver.h"
+#include "PreparedRun.h"
 #include "TestUtil.h"
 
 namespace
@@ -162,6 +166,74 @@ TEST_F(ProgramStateCommands, StopCriteria)
     EXPECT_TRUE(other.IsDone());
     other.settings.maxSecs = 30;
     EXPECT_FALSE(other.IsDone());
+}
+
+// IsDone with the run started `secs` seconds ago, asked again until the clock
+// has not ticked during the call, so the running time was exactly `secs`.
+static bool doneAfter(ProgramState& state, int64_t secs)
+{
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        const time_t now = time(nullptr);
+        state.startTime = int64_t(now) - secs;
+        const bool done = state.IsDone();
+        if (time(nullptr) == now)
+            return done;
+    }
+    ADD_FAILURE() << "the clock ticked during every attempt";
+    return false;
+}
+
+TEST_F(ProgramStateCommands, TimeLimitEndsTheRunOnlyAfterItsLastSecond)
+{
+    state.settings.maxSecs = 10;
+    EXPECT_FALSE(doneAfter(state, 9));
+    EXPECT_FALSE(doneAfter(state, 10));
+    EXPECT_TRUE(doneAfter(state, 11));
+}
+
+class ProgramStateRounds : public TempDirTest
+{
+};
+
+// The best agent's final score before each round, as NextIteration takes it,
+// and the rounds without improvement counted after it, with --maxsame 2.
+TEST_F(ProgramStateRounds, RoundsWithoutImprovementCountSinceTheLastLowerScore)
+{
+    PreparedRun run;
+    PreparedRun::writeNtw("n.ntw", undirected({{"a", "b"}}), undirected({{"a", "b"}}));
+    testing::internal::CaptureStdout();
+    run.exec({"GRPN A B", "NTW n.ntw", "PREPARE"});
+    testing::internal::GetCapturedStdout();
+    Agent* best = run.addIdentityAgent();
+    run.state.settings.maxSame = 2;
+    const double nan = std::nan("");
+    struct Round
+    {
+        double score;
+        uint64_t same;
+        bool done;
+    } rounds[] = {
+        {5.0, 0, false},  // beats the initial best score
+        {5.0, 1, false},  // an equal score is no improvement
+        {4.0, 0, false},  // an improvement starts the count afresh
+        {4.0, 1, false},
+        {4.0, 2, true},
+        {nan, 3, true},
+        {3.5, 0, false},
+        {3.9, 1, false},  // worse than the best so far
+    };
+    uint32_t round = 0;
+    for (const Round& r : rounds)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << round + 1 << ", score " << r.score);
+        best->_score = r.score;
+        best->_dirtyScore = false;
+        run.state.NextIteration();
+        EXPECT_EQ(run.state.iterations, ++round);
+        EXPECT_EQ(run.state.sameCount, r.same);
+        EXPECT_EQ(run.state.IsDone(), r.done);
+    }
 }
 
 // Ctrl-C, a batch system's SIGTERM and a closed terminal's SIGHUP all ask to

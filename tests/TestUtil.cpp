@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -152,4 +153,25 @@ RunResult runKestanUnprivileged(const std::vector<std::string>& args)
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return r;
+}
+
+std::string withoutWorkerLines(const std::string& out)
+{
+    static const std::string kPrefix = "Worker thread #";
+    auto at = [&](size_t i, const char* text) { return out.compare(i, strlen(text), text) == 0; };
+    std::string kept;
+    size_t from = 0;
+    for (size_t start = out.find(kPrefix); start != std::string::npos; start = out.find(kPrefix, start + 1))
+    {
+        size_t i = start + kPrefix.size();
+        const size_t digits = i;
+        while (i < out.size() && out[i] >= '0' && out[i] <= '9')
+            ++i;
+        if (i == digits || !(at(i, " started.\n") || at(i, " exiting.\n")))
+            continue;
+        kept.append(out, from, start - from);
+        from = i + strlen(" started.\n");
+    }
+    kept.append(out, from, std::string::npos);
+    return kept;
 }

@@ -39,3 +39,7 @@ RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsign
 // The same as a user without special rights: as root, the program runs as
 // nobody (uid and gid 65534), so that file permissions apply to it.
 RunResult runKestanUnprivileged(const std::vector<std::string>& args);
+// The program's output without the lines "Worker thread #N started." and
+// "Worker thread #N exiting.": the workers print them at their own pace, so
+// they may fall between any two lines of the main thread.
+std::string withoutWorkerLines(const std::string& out);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "FileSync.h"
+
 namespace
 {
 const char kTempMark[] = ".tmp-";
@@ -85,14 +87,6 @@ std::string resolveLinks(const std::string& path)
     return r;
 }
 
-void syncDirectory(const std::string& dir)
-{
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)fsync(fd);  // only durability of the rename; the content is synced already
-    ::close(fd);
-}
 }  // namespace
 
 AtomicFile::AtomicFile(const std::string& path) : _path(resolveLinks(path)), _shownPath(path) {}
@@ -244,14 +238,13 @@ bool AtomicFile::commit()
     switch (_mode)
     {
     case Mode::Temporary:
-        ok = fflush(_file) == 0 && !ferror(_file) && fsync(fileno(_file)) == 0 &&
-             rename(_tmpPath.c_str(), _path.c_str()) == 0;
+        // On the disk before the rename: otherwise a crash soon after could
+        // leave an empty file under the final name.
+        ok = !ferror(_file) && syncFile(_file) && rename(_tmpPath.c_str(), _path.c_str()) == 0;
         if (ok)
         {
             _tmpPath.clear();
-            std::string dir, name;
-            splitPath(_path, dir, name);
-            syncDirectory(dir);
+            syncParentDir(_path);  // the rename itself; the file is complete either way
         }
         break;
     case Mode::Direct: ok = fflush(_file) == 0 && !ferror(_file); break;
