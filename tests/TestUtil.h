@@ -38,6 +38,11 @@ RunResult runProgram(const std::string& binary, const std::vector<std::string>& 
 RunResult runKestan(const std::vector<std::string>& args);
 // The same for kestan-tools.
 RunResult runTools(const std::vector<std::string>& args);
+// The same with the address space limited to this many KiB (ulimit -v).
+RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsigned long kib);
+// The same as a user without special rights: as root, the program runs as
+// nobody (uid and gid 65534), so that file permissions apply to it.
+RunResult runKestanUnprivileged(const std::vector<std::string>& args);
 // The program's output without the lines "Worker thread #N started." and
 // "Worker thread #N exiting.": the workers print them at their own pace, so
 // they may fall between any two lines of the main thread.

@@ -217,6 +217,8 @@ int AlignCommand::run()
     {
         std::string why = child.exited ? "kestan failed (exit status " + std::to_string(child.exitStatus) + ")"
                                        : "kestan was ended by signal " + std::to_string(child.termSignal);
+        if (child.exited && child.exitStatus == 3)
+            why = "kestan could not write its final results or state (exit status 3)";
         if (!child.exited && child.interrupts > 1)
             why = "a second interrupt ended kestan without saving";
         else if (!child.exited && child.interrupts > 0 && !child.searchBegan)

@@ -2,10 +2,9 @@
 // Runs kestan as a child process (an argument vector, no shell) and watches
 // its console. The child has a process group of its own, so a Ctrl-C at the
 // terminal reaches this program alone, which hands kestan exactly one SIGINT
-// per SIGINT, SIGTERM or SIGHUP it gets: the first makes kestan end its search
-// and save, a second ends it at once, as at kestan's own console. SIGTERM and
-// SIGHUP become SIGINT because kestan saves only on SIGINT. If this program
-// dies, kestan gets a SIGINT too and saves.
+// for each SIGINT, SIGTERM or SIGHUP it gets: the first ends kestan's search
+// with a save, a second ends it at once, as at kestan's own console. If this
+// program dies, kestan gets a SIGINT too and saves.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -44,7 +44,7 @@ bool ToolCommon::writeText(const char* command, const std::string& path, const s
         return true;
     }
     AtomicFile file(path);
-    if (!file.open())
+    if (!file.open(false))
     {
         say(command, "cannot write \"" + path + "\": " + strerror(errno));
         return false;

@@ -1,7 +1,6 @@
 #include "ProgramState.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -11,26 +10,35 @@
 #include "TextUtils.h"
 
 // Results report next to the state file; the previous report survives a failure.
-static void writeResults(const ProgramState& state, const std::string& name)
+static bool writeResults(const ProgramState& state, const std::string& name)
 {
     AtomicFile results(name);
-    if (!results.open())
+    if (!results.open(true))
     {
         printf("Failed to open '%s' for writing!\n", name.c_str());
-        return;
+        return false;
     }
     printf("Writing results to '%s' ...\n", name.c_str());
     std::ostringstream report;
     ResultPrinter::AsList(state, report);
     if (!report || !results.write(report.str()) || !results.commit())
+    {
         printf("Failed to write '%s'!\n", name.c_str());
+        return false;
+    }
+    return true;
 }
 
-void ProgramState::SaveData()
+bool ProgramState::SaveData()
 {
+    // A further interrupt must not end the process between the two files.
+    const bool wasSaving = _isSaving;
+    _isSaving = true;
     std::string name = settings.saveFile.empty() ? generateTimestampStr() + ".state" : settings.saveFile;
-    writeResults(*this, name + ".txt");
-    SaveState(name);
+    const bool results = writeResults(*this, name + ".txt");
+    const bool state = SaveState(name) || settings.noSave;
+    _isSaving = wasSaving;
+    return results && state;
 }
 
 bool ProgramState::SaveState(const std::string& path)
@@ -43,6 +51,7 @@ bool ProgramState::SaveState(const std::string& path)
         return false;
     }
 
+    const bool wasSaving = _isSaving;
     _isSaving = true;
     printf("ProgramState: Saving state to '%s' ...\n", path.c_str());
 
@@ -53,10 +62,10 @@ bool ProgramState::SaveState(const std::string& path)
         solver->serialize(*this);
 
     AtomicFile out(path);
-    if (!out.open())
+    if (!out.open(true))
     {
         printf("ProgramState: FAILED to open file for writing: %s\n", path.c_str());
-        _isSaving = false;
+        _isSaving = wasSaving;
         return false;
     }
 
@@ -71,7 +80,7 @@ bool ProgramState::SaveState(const std::string& path)
 
     if (!ok)
         printf("ProgramState: FAILED to write file: %s\n", path.c_str());
-    _isSaving = false;
+    _isSaving = wasSaving;
     return ok;
 }
 
