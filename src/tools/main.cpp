@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AlignCommand.h"
+#include "EvalCommand.h"
 #include "GraphletsCommand.h"
 
 int main(int argc, char** argv)
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     GraphletsCommand graphlets(app);
     AlignCommand align(app);
+    EvalCommand eval(app);
     argc = align.takeKestanOptions(argc, argv);
     if (argc > 1 && argv[1][0] != '-')
     {
@@ -41,5 +43,7 @@ int main(int argc, char** argv)
     }
     if (graphlets.selected())
         return graphlets.run();
+    if (eval.selected())
+        return eval.run();
     return align.run();
 }
