@@ -5,6 +5,7 @@
 #include "AlignCommand.h"
 #include "EvalCommand.h"
 #include "GraphletsCommand.h"
+#include "PairsCommand.h"
 
 int main(int argc, char** argv)
 {
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     GraphletsCommand graphlets(app);
     AlignCommand align(app);
     EvalCommand eval(app);
+    PairsCommand pairs(app);
     argc = align.takeKestanOptions(argc, argv);
     if (argc > 1 && argv[1][0] != '-')
     {
@@ -45,5 +47,7 @@ int main(int argc, char** argv)
         return graphlets.run();
     if (eval.selected())
         return eval.run();
+    if (pairs.selected())
+        return pairs.run();
     return align.run();
 }
