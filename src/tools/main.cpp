@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AlignCommand.h"
+#include "ConvertCommand.h"
 #include "EvalCommand.h"
 #include "GraphletsCommand.h"
 #include "PairsCommand.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     AlignCommand align(app);
     EvalCommand eval(app);
     PairsCommand pairs(app);
+    ConvertCommand convert(app);
     argc = align.takeKestanOptions(argc, argv);
     if (argc > 1 && argv[1][0] != '-')
     {
@@ -49,5 +51,7 @@ int main(int argc, char** argv)
         return eval.run();
     if (pairs.selected())
         return pairs.run();
+    if (convert.selected())
+        return convert.run();
     return align.run();
 }
