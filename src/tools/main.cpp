@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AlignCommand.h"
+#include "CheckCommand.h"
 #include "ConvertCommand.h"
 #include "EvalCommand.h"
 #include "GraphletsCommand.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     EvalCommand eval(app);
     PairsCommand pairs(app);
     ConvertCommand convert(app);
+    CheckCommand check(app);
     argc = align.takeKestanOptions(argc, argv);
     if (argc > 1 && argv[1][0] != '-')
     {
@@ -53,5 +55,7 @@ int main(int argc, char** argv)
         return pairs.run();
     if (convert.selected())
         return convert.run();
+    if (check.selected())
+        return check.run();
     return align.run();
 }
