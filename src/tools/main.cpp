@@ -8,6 +8,7 @@
 #include "EvalCommand.h"
 #include "GraphletsCommand.h"
 #include "PairsCommand.h"
+#include "PlotCommand.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     PairsCommand pairs(app);
     ConvertCommand convert(app);
     CheckCommand check(app);
+    PlotCommand plot(app);
     argc = align.takeKestanOptions(argc, argv);
     if (argc > 1 && argv[1][0] != '-')
     {
@@ -57,5 +59,7 @@ int main(int argc, char** argv)
         return convert.run();
     if (check.selected())
         return check.run();
+    if (plot.selected())
+        return plot.run();
     return align.run();
 }
