@@ -147,3 +147,58 @@ TEST_F(ConvertCommand, BadInputLeavesTheOutputAlone)
         EXPECT_EQ(readFile("old.el"), "kept as it was\n");
     }
 }
+
+TEST_F(ConvertCommand, BitscoresForKestan)
+{
+    writeFile("n1.sif", "x u y\ny u z\n");
+    writeFile("n2.sif", "p u q\nq u r\n");
+    // Either protein first; x-p twice keeps 60; foo-bar is outside; a pair
+    // within one network (x y) is outside too.
+    writeFile("hits.txt", "# query subject bits\nx p 50\np|sp y 100\nz q 25\nx p 60\nfoo bar 3\nx y 9\nr z 10\n");
+    RunResult r = runTools({"convert", "hits.txt", "o.mtx", "--from", "bitscores", "--to", "blast", "--networks",
+                            "n1.sif", "n2.sif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "kestan-tools convert: o.mtx: 4 pairs, scores divided by 100; dropped 2 rows naming a protein "
+                     "outside the networks\n");
+    EXPECT_EQ(readFile("o.mtx"), "3 3\n1 x\n1 y\n1 z\n2 p\n2 q\n2 r\n0.6 0 0\n1 0 0\n0 0.25 0.1\n");
+    r = runTools({"convert", "hits.txt", "o.sim", "--from", "bitscores", "--to", "seqsim", "--networks", "n1.sif",
+                  "n2.sif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile("o.sim"), "x p 0.6\ny p 1\nz q 0.25\nz r 0.1\n");
+
+    // kestan takes both.
+    RunResult k = runKestan({"--groups", "A", "B", "--sif", "n1.sif", "A", "--sif", "n2.sif", "B", "--blast",
+                             "o.mtx", "--seqsim", "o.sim", "A", "--maxiter", "2", "--threads", "1", "--no-save",
+                             "--no-workfiles"});
+    EXPECT_EQ(k.status, 0) << k.out;
+    EXPECT_NE(k.out.find("ReadBLASTMatrix: 6 good, 0 fails\n"), std::string::npos) << k.out;
+    EXPECT_NE(k.out.find("ReadSEQSIMMatrix: ... Done!"), std::string::npos);
+    EXPECT_NE(k.out.find("BLAST: Score Sum: 1.950000 "), std::string::npos); // 0.6 + 1 + 0.25 + 0.1
+
+    const std::string p = "kestan-tools convert: ";
+    struct Case
+    {
+        std::string hits;
+        std::vector<std::string> extra;
+        std::string err;
+    } cases[] = {
+        {"x p 5\nx p -1\n", {"--to", "seqsim", "--networks", "n1.sif", "n2.sif"},
+         p + "\"hits.txt\" line 2: expected two protein names and a bitscore of 0 or more\n"},
+        {"x p\n", {"--to", "seqsim", "--networks", "n1.sif", "n2.sif"},
+         p + "\"hits.txt\" line 1: expected two protein names and a bitscore of 0 or more\n"},
+        {"x p 5\n", {"--to", "sif", "--networks", "n1.sif", "n2.sif"},
+         p + "bitscores convert --to blast or --to seqsim, not \"sif\"\n"},
+        {"x p 5\n", {"--to", "blast"}, p + "bitscores need --networks NET1 NET2\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.hits);
+        writeFile("hits.txt", c.hits);
+        std::vector<std::string> args = {"convert", "hits.txt", "o.sim", "--from", "bitscores"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        r = runTools(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readFile("o.sim"), "x p 0.6\ny p 1\nz q 0.25\nz r 0.1\n");
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "BitscoreTable.h"
 #include "NetworkFormat.h"
 #include "PlainNetwork.h"
 #include "ToolCommon.h"
@@ -38,7 +39,16 @@ ConvertCommand::ConvertCommand(CLI::App& app)
                      "The group to read from an NTW file of two; for other inputs, the group name written to an "
                      "NTW file (default: the name of OUT without its extension)")
         ->type_name("NAME");
-    _sub->footer("Formats are told by extension: .sif, .ntw, .gw; anything else is an edge list. Self-loops and "
+    _sub->add_option("--networks", _networks,
+                     "With --from bitscores: the two networks; only pairs of a protein of each are kept")
+        ->type_name("NET1 NET2")
+        ->expected(2);
+    _sub->footer("With --from bitscores, IN holds BLAST bitscore triples \"a b score\" (either protein first) "
+                 "and --to is blast (the matrix file of kestan's --blast, rows NET1) or seqsim (the file of "
+                 "kestan's --seqsim, NET1's protein first): scores are divided by the largest score kept, so "
+                 "they lie in [0, 1]; a pair given twice keeps its highest score; lines naming a protein "
+                 "outside the networks are dropped and counted. "
+                 "Formats are told by extension: .sif, .ntw, .gw; anything else is an edge list. Self-loops and "
                  "repeated interactions are dropped. What OUT's format cannot hold is said on standard error: "
                  "proteins without interactions (all but LEDA) and directions (edge lists).");
 }
@@ -130,8 +140,42 @@ std::string ConvertCommand::write(const PlainNetwork& net, int format, const std
     return text;
 }
 
+int ConvertCommand::_RunBitscores(const std::string& to)
+{
+    if (to != "blast" && to != "seqsim")
+    {
+        ToolCommon::say(kName, "bitscores convert --to blast or --to seqsim, not \"" + to + "\"");
+        return 1;
+    }
+    if (_networks.size() != 2)
+    {
+        ToolCommon::say(kName, "bitscores need --networks NET1 NET2");
+        return 1;
+    }
+    PlainNetwork net[2];
+    for (int g = 0; g < 2; ++g)
+        if (!ToolCommon::readNetwork(kName, _networks[g], "", "", net[g]))
+            return 1;
+    BitscoreTable table;
+    std::string error;
+    if (!table.read(_in, net[0], net[1], error))
+    {
+        ToolCommon::say(kName, error);
+        return 1;
+    }
+    const std::string text = to == "blast" ? table.matrixText(net[0], net[1]) : table.seqSimText(net[0], net[1]);
+    if (!ToolCommon::writeText(kName, _out, text))
+        return 1;
+    ToolCommon::say(kName, _out + ": " + std::to_string(table.scores.size()) + " pairs, scores divided by " +
+                               BitscoreTable::number(table.largest) + "; dropped " + std::to_string(table.dropped) +
+                               (table.dropped == 1 ? " row" : " rows") + " naming a protein outside the networks");
+    return 0;
+}
+
 int ConvertCommand::run()
 {
+    if (_from == "bitscores")
+        return _RunBitscores(_to);
     NetworkFormat::Kind to = NetworkFormat::fromPath(_out);
     if (!_to.empty() && !NetworkFormat::fromName(_to, to))
     {

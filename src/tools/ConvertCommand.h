@@ -1,7 +1,9 @@
 #pragma once
 // kestan-tools convert IN OUT [--from F] [--to F] [--group NAME]: a network
-// from one file format into another, saying what the target cannot hold.
+// from one file format into another, saying what the target cannot hold; or
+// BLAST bitscores into the inputs of kestan's --blast or --seqsim.
 #include <string>
+#include <vector>
 
 namespace CLI
 {
@@ -30,4 +32,7 @@ class ConvertCommand
     std::string _from;
     std::string _to;
     std::string _group;
+    std::vector<std::string> _networks;
+
+    int _RunBitscores(const std::string& to);
 };
