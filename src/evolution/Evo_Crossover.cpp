@@ -7,6 +7,7 @@
 #include "MTRand.h"
 #include "ProteinNode.h"
 #include "RandomFunctor.h"
+#include "ScoreSort.h"
 
 namespace
 {
@@ -16,8 +17,32 @@ struct _Dat
     double score;
     uint32_t pos;
     uint8_t parent;
-    bool operator<(const _Dat& o) const { return score < o.score; }
 };
+
+// A parent's offers in the order of _pairOrder: its own when current (the
+// scoring batch builds it), else sorted here without touching the parent.
+const uint32_t* offerOrder(Agent* q, uint32_t P, std::vector<uint32_t>& local, uint32_t& n)
+{
+    if (q->_pairOrderValid)
+    {
+        n = uint32_t(q->_pairOrder.size());
+        return q->_pairOrder.data();
+    }
+    thread_local std::vector<uint32_t> occupied;
+    thread_local std::vector<double> scores;
+    const uint32_t size = uint32_t(q->_mapping.size());
+    occupied.clear();
+    scores.resize(size);
+    for (uint32_t pos = P; pos < size; ++pos)
+        if (q->_mapping.ids[pos])
+        {
+            scores[pos] = q->getPairScore(pos);
+            occupied.push_back(pos);
+        }
+    sortPositionsByScore(scores.data(), occupied.data(), uint32_t(occupied.size()), local);
+    n = uint32_t(local.size());
+    return local.data();
+}
 }  // namespace
 
 void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, uint32_t n)
@@ -27,23 +52,53 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     const uint32_t nVar = dataHolder.nVar();
 
     // Working arrays are kept per worker thread; offspring are made by the thousand.
-    thread_local std::vector<_Dat> cand;
+    thread_local std::vector<_Dat> cand, merged;
+    thread_local std::vector<uint32_t> runEnd;
+    thread_local std::vector<uint32_t> localOrder;
     thread_local std::vector<unsigned char> choice;
     thread_local std::vector<unsigned char> used;
     thread_local std::vector<ProteinNode*> left;
 
+    // Every parent's offers are already in score order: merging them, always a
+    // run with the next one, puts equal scores in parent order (and a parent's
+    // own in position order). The design leaves that order open; this one
+    // needs no sort per offspring.
     cand.clear();
+    runEnd.clear();
     for (uint32_t p = 0; p < n; ++p)
     {
         Agent* q = parents[p];
-        const uint32_t* ids = q->_mapping.ids.data();
-        for (uint32_t pos = P; pos < size; ++pos)
-            if (ids[pos])
-                cand.push_back({q->getPairScore(pos), pos, uint8_t(p)});
+        uint32_t count = 0;
+        const uint32_t* order = offerOrder(q, P, localOrder, count);
+        const double* scores = q->_pairScores.data();
+        for (uint32_t k = 0; k < count; ++k)
+            cand.push_back({scores[order[k]], order[k], uint8_t(p)});
+        runEnd.push_back(uint32_t(cand.size()));
     }
     if (cand.empty())
         return;
-    std::sort(cand.begin(), cand.end());
+    auto lower = [](const _Dat& a, const _Dat& b) { return a.score < b.score; };
+    merged.resize(cand.size());
+    while (runEnd.size() > 1)
+    {
+        size_t w = 0;
+        uint32_t from = 0;
+        for (size_t i = 0; i < runEnd.size(); i += 2)
+        {
+            if (i + 1 == runEnd.size())
+            {
+                std::copy(cand.begin() + from, cand.begin() + runEnd[i], merged.begin() + from);
+                runEnd[w++] = runEnd[i];
+                break;
+            }
+            std::merge(cand.begin() + from, cand.begin() + runEnd[i], cand.begin() + runEnd[i],
+                       cand.begin() + runEnd[i + 1], merged.begin() + from, lower);
+            from = runEnd[i + 1];
+            runEnd[w++] = runEnd[i + 1];
+        }
+        runEnd.resize(w);
+        cand.swap(merged);
+    }
 
     // Perfect pairs (and the first imperfect one) are taken in random order.
     size_t f = 0;

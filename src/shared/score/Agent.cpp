@@ -9,6 +9,7 @@
 #include "DataHolder.h"
 #include "GED.h"
 #include "ProteinNode.h"
+#include "ScoreSort.h"
 #include "UserSettings.h"
 
 Agent::Agent(const DataHolder& holder, const NodeMapping& mapping)
@@ -71,11 +72,13 @@ void Agent::copyFrom(const Agent& other)
     _dirtyGED = other._dirtyGED;
     _dirtyPairSum = other._dirtyPairSum;
     _dirtyGEDInfo = other._dirtyGEDInfo;
+    _pairOrderValid = false;
 }
 
 void Agent::makeDirty()
 {
     _dirtyScore = _dirtyGED = _dirtyPairSum = _dirtyGEDInfo = true;
+    _pairOrderValid = false;
     std::fill(_pairDirty.begin(), _pairDirty.end(), 1);
     _mapping.hashValid = false;
     GEDPopulateIndex(_mapping, _indexv);
@@ -83,6 +86,7 @@ void Agent::makeDirty()
 
 void Agent::_setMappingPos(uint32_t position, ProteinNode* node)
 {
+    _pairOrderValid = false;
     _mapping.node[position] = node;
     if (node)
     {
@@ -111,6 +115,7 @@ void Agent::octopusMerge(Agent* const* parents, const unsigned char* choice, uin
     _gedScore = -999.0;
     _pairSumScore = -999.0;
     _dirtyScore = _dirtyGED = _dirtyPairSum = _dirtyGEDInfo = true;
+    _pairOrderValid = false;
     _health = parents[0]->_settings.basicHealth;
     for (uint32_t i = 0; i < len; ++i)
     {
@@ -159,4 +164,17 @@ void Agent::getWorstPairs(PairInfo* out, uint32_t count, double (Agent::*scoreFn
         out[count - 1] = PairInfo{s, pos};
         std::push_heap(out, out + count, higher);
     }
+}
+
+void Agent::_UpdatePairOrder()
+{
+    thread_local std::vector<uint32_t> occupied;
+    occupied.clear();
+    const uint32_t size = uint32_t(_mapping.size());
+    const uint32_t* ids = _mapping.ids.data();
+    for (uint32_t pos = _holder.firstNotPrematched; pos < size; ++pos)
+        if (ids[pos])
+            occupied.push_back(pos);
+    sortPositionsByScore(_pairScores.data(), occupied.data(), uint32_t(occupied.size()), _pairOrder);
+    _pairOrderValid = true;
 }

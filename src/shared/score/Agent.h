@@ -57,6 +57,8 @@ public:
     // the pair caches of pos and of every such j are left stale, as trial
     // exchanges leave them. Needs _holder.countedExchangeTrials.
     void getExchangeScores(uint32_t pos, uint32_t first, double* out);
+    // Fills _pairOrder from the current pair scores (which must be up to date).
+    void _UpdatePairOrder();
 
     const DataHolder& _holder;
     double _gedScore = 0;
@@ -75,6 +77,11 @@ public:
     bool _dirtyGED = true;
     bool _dirtyPairSum = true;
     bool _dirtyGEDInfo = true;
+    // The free positions that hold a variable node, by pair score and then by
+    // position: what the crossover takes from a parent. Valid only while
+    // _pairOrderValid, which every change of the mapping or the caches clears.
+    std::vector<uint32_t> _pairOrder;
+    bool _pairOrderValid = false;
 
 private:
     uint32_t _PairDegrees(uint32_t p) const;
