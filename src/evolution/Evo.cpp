@@ -68,7 +68,7 @@ void Evo::_ExchangePositions(Agent* agent, uint32_t i, uint32_t j, bool withFlag
     m.node[j] = n;
     agent->_pairDirty[i] = 1;
     agent->_pairDirty[j] = 1;
-    agent->_pairOrderValid = false;
+    agent->_dropPairOrder();
     if (idI)
         agent->_indexv[idI - 1] = i;
     if (idJ)

@@ -7,41 +7,34 @@
 #include "MTRand.h"
 #include "ProteinNode.h"
 #include "RandomFunctor.h"
-#include "ScoreSort.h"
 
 namespace
 {
-// One pair offered by a parent.
+// One pair offered by a parent: its pair score, and the position with the
+// parent's index in the top byte.
 struct _Dat
 {
     double score;
-    uint32_t pos;
-    uint8_t parent;
+    uint32_t posParent;
 };
+const uint32_t POS_BITS = 24;
+const uint32_t POS_MASK = (1u << POS_BITS) - 1;
 
-// A parent's offers in the order of _pairOrder: its own when current (the
-// scoring batch builds it), else sorted here without touching the parent.
-const uint32_t* offerOrder(Agent* q, uint32_t P, std::vector<uint32_t>& local, uint32_t& n)
+// Stable merge of a[0 .. na) and b[0 .. nb) into out: on equal scores a's entry
+// comes first. Without branches on the comparison, which is a coin toss.
+void mergeRuns(const _Dat* a, size_t na, const _Dat* b, size_t nb, _Dat* out)
 {
-    if (q->_pairOrderValid)
+    const _Dat* const ea = a + na;
+    const _Dat* const eb = b + nb;
+    while (a != ea && b != eb)
     {
-        n = uint32_t(q->_pairOrder.size());
-        return q->_pairOrder.data();
+        const bool takeB = b->score < a->score;
+        *out++ = takeB ? *b : *a;
+        b += takeB;
+        a += !takeB;
     }
-    thread_local std::vector<uint32_t> occupied;
-    thread_local std::vector<double> scores;
-    const uint32_t size = uint32_t(q->_mapping.size());
-    occupied.clear();
-    scores.resize(size);
-    for (uint32_t pos = P; pos < size; ++pos)
-        if (q->_mapping.ids[pos])
-        {
-            scores[pos] = q->getPairScore(pos);
-            occupied.push_back(pos);
-        }
-    sortPositionsByScore(scores.data(), occupied.data(), uint32_t(occupied.size()), local);
-    n = uint32_t(local.size());
-    return local.data();
+    out = std::copy(a, ea, out);
+    std::copy(b, eb, out);
 }
 }  // namespace
 
@@ -50,34 +43,41 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     const uint32_t size = uint32_t(agent->_mapping.size());
     const uint32_t P = dataHolder.firstNotPrematched;
     const uint32_t nVar = dataHolder.nVar();
+    // Positions share a word with the parent index.
+    if (size > POS_MASK + 1)
+        return;
 
     // Working arrays are kept per worker thread; offspring are made by the thousand.
     thread_local std::vector<_Dat> cand, merged;
     thread_local std::vector<uint32_t> runEnd;
-    thread_local std::vector<uint32_t> localOrder;
-    thread_local std::vector<unsigned char> choice;
-    thread_local std::vector<unsigned char> used;
+    thread_local std::vector<unsigned char> choiceStore;
+    thread_local std::vector<unsigned char> usedStore;
     thread_local std::vector<ProteinNode*> left;
 
-    // Every parent's offers are already in score order: merging them, always a
-    // run with the next one, puts equal scores in parent order (and a parent's
-    // own in position order). The design leaves that order open; this one
-    // needs no sort per offspring.
+    // Every parent's offers come in score order, sorted once per parent:
+    // merging them, always a run with the next one, puts equal scores in
+    // parent order (and a parent's own in position order). The design leaves
+    // that order open; this one needs no sort per offspring.
     cand.clear();
     runEnd.clear();
+    const uint32_t* parentIds[256];
     for (uint32_t p = 0; p < n; ++p)
     {
         Agent* q = parents[p];
-        uint32_t count = 0;
-        const uint32_t* order = offerOrder(q, P, localOrder, count);
-        const double* scores = q->_pairScores.data();
+        parentIds[p] = q->_mapping.ids.data();
+        const std::vector<PairInfo>& offers = q->pairOrder();
+        const PairInfo* order = offers.data();
+        const uint32_t count = uint32_t(offers.size());
+        const size_t at = cand.size();
+        cand.resize(at + count);
+        _Dat* out = cand.data() + at;
+        const uint32_t tag = p << POS_BITS;
         for (uint32_t k = 0; k < count; ++k)
-            cand.push_back({scores[order[k]], order[k], uint8_t(p)});
+            out[k] = _Dat{order[k].score, order[k].pos | tag};
         runEnd.push_back(uint32_t(cand.size()));
     }
     if (cand.empty())
         return;
-    auto lower = [](const _Dat& a, const _Dat& b) { return a.score < b.score; };
     merged.resize(cand.size());
     while (runEnd.size() > 1)
     {
@@ -91,8 +91,8 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
                 runEnd[w++] = runEnd[i];
                 break;
             }
-            std::merge(cand.begin() + from, cand.begin() + runEnd[i], cand.begin() + runEnd[i],
-                       cand.begin() + runEnd[i + 1], merged.begin() + from, lower);
+            mergeRuns(cand.data() + from, runEnd[i] - from, cand.data() + runEnd[i], runEnd[i + 1] - runEnd[i],
+                      merged.data() + from);
             from = runEnd[i + 1];
             runEnd[w++] = runEnd[i + 1];
         }
@@ -107,27 +107,31 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     const size_t prefix = f < cand.size() ? f + 1 : cand.size();
     shuffleList(cand.begin(), cand.begin() + prefix, r);
 
-    choice.assign(size, 255);
-    std::fill(choice.begin(), choice.begin() + P, 0);
-    used.assign(nVar, 0);
-    std::fill(used.begin(), used.begin() + std::min(P, nVar), 1);
+    choiceStore.assign(size, 255);
+    unsigned char* const choice = choiceStore.data();
+    std::fill(choice, choice + P, 0);
+    usedStore.assign(nVar, 0);
+    unsigned char* const used = usedStore.data();
+    std::fill(used, used + std::min(P, nVar), 1);
     uint32_t remaining = size - P;
 
     for (const _Dat& c : cand)
     {
         if (remaining == 0)
             break;
-        if (choice[c.pos] != 255)
+        const uint32_t pos = c.posParent & POS_MASK;
+        if (choice[pos] != 255)
             continue;
-        const uint32_t v = parents[c.parent]->_mapping.ids[c.pos] - 1;
+        const uint32_t parent = c.posParent >> POS_BITS;
+        const uint32_t v = parentIds[parent][pos] - 1;
         if (used[v])
             continue;
-        choice[c.pos] = c.parent;
+        choice[pos] = (unsigned char)parent;
         used[v] = 1;
         --remaining;
     }
 
-    agent->octopusMerge(parents, choice.data(), size);
+    agent->octopusMerge(parents, choice, size);
 
     left.clear();
     const NodeMapping& vm = dataHolder.varMapping;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "CommandScript.h"
 #include "DataHolder.h"
@@ -72,13 +73,13 @@ void Agent::copyFrom(const Agent& other)
     _dirtyGED = other._dirtyGED;
     _dirtyPairSum = other._dirtyPairSum;
     _dirtyGEDInfo = other._dirtyGEDInfo;
-    _pairOrderValid = false;
+    _dropPairOrder();
 }
 
 void Agent::makeDirty()
 {
     _dirtyScore = _dirtyGED = _dirtyPairSum = _dirtyGEDInfo = true;
-    _pairOrderValid = false;
+    _dropPairOrder();
     std::fill(_pairDirty.begin(), _pairDirty.end(), 1);
     _mapping.hashValid = false;
     GEDPopulateIndex(_mapping, _indexv);
@@ -86,7 +87,7 @@ void Agent::makeDirty()
 
 void Agent::_setMappingPos(uint32_t position, ProteinNode* node)
 {
-    _pairOrderValid = false;
+    _dropPairOrder();
     _mapping.node[position] = node;
     if (node)
     {
@@ -115,7 +116,7 @@ void Agent::octopusMerge(Agent* const* parents, const unsigned char* choice, uin
     _gedScore = -999.0;
     _pairSumScore = -999.0;
     _dirtyScore = _dirtyGED = _dirtyPairSum = _dirtyGEDInfo = true;
-    _pairOrderValid = false;
+    _dropPairOrder();
     _health = parents[0]->_settings.basicHealth;
     for (uint32_t i = 0; i < len; ++i)
     {
@@ -166,15 +167,32 @@ void Agent::getWorstPairs(PairInfo* out, uint32_t count, double (Agent::*scoreFn
     }
 }
 
-void Agent::_UpdatePairOrder()
+const std::vector<PairInfo>& Agent::pairOrder()
 {
-    thread_local std::vector<uint32_t> occupied;
-    occupied.clear();
-    const uint32_t size = uint32_t(_mapping.size());
-    const uint32_t* ids = _mapping.ids.data();
-    for (uint32_t pos = _holder.firstNotPrematched; pos < size; ++pos)
-        if (ids[pos])
-            occupied.push_back(pos);
-    sortPositionsByScore(_pairScores.data(), occupied.data(), uint32_t(occupied.size()), _pairOrder);
-    _pairOrderValid = true;
+    uint8_t state = _pairOrderState.load(std::memory_order_acquire);
+    if (state == ORDER_READY)
+        return _pairOrder;
+    if (state == ORDER_NONE && _pairOrderState.compare_exchange_strong(state, ORDER_BUILDING, std::memory_order_acquire))
+    {
+        thread_local std::vector<uint32_t> occupied, sorted;
+        occupied.clear();
+        const uint32_t size = uint32_t(_mapping.size());
+        const uint32_t* ids = _mapping.ids.data();
+        for (uint32_t pos = _holder.firstNotPrematched; pos < size; ++pos)
+            if (ids[pos])
+                occupied.push_back(pos);
+        // Current in every agent of the population (the scoring batch sees to it).
+        for (uint32_t pos : occupied)
+            if (_pairDirty[pos])
+                getPairScore(pos);
+        sortPositionsByScore(_pairScores.data(), occupied.data(), uint32_t(occupied.size()), sorted);
+        _pairOrder.resize(sorted.size());
+        for (size_t k = 0; k < sorted.size(); ++k)
+            _pairOrder[k] = PairInfo{_pairScores[sorted[k]], sorted[k]};
+        _pairOrderState.store(ORDER_READY, std::memory_order_release);
+        return _pairOrder;
+    }
+    while (_pairOrderState.load(std::memory_order_acquire) != ORDER_READY)
+        std::this_thread::yield();
+    return _pairOrder;
 }

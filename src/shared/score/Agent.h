@@ -3,6 +3,7 @@
 // scores with their stale flags, the index from variable id to position, and
 // the survival values of the search. Used by one thread at a time: the score
 // getters write the caches.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,8 +58,10 @@ public:
     // the pair caches of pos and of every such j are left stale, as trial
     // exchanges leave them. Needs _holder.countedExchangeTrials.
     void getExchangeScores(uint32_t pos, uint32_t first, double* out);
-    // Fills _pairOrder from the current pair scores (which must be up to date).
-    void _UpdatePairOrder();
+    // _pairOrder, built on first use from the current pair scores. Several
+    // threads may ask for it at once (an agent is a parent of many
+    // offspring): one builds, the others wait for it.
+    const std::vector<PairInfo>& pairOrder();
 
     const DataHolder& _holder;
     double _gedScore = 0;
@@ -77,11 +80,15 @@ public:
     bool _dirtyGED = true;
     bool _dirtyPairSum = true;
     bool _dirtyGEDInfo = true;
-    // The free positions that hold a variable node, by pair score and then by
-    // position: what the crossover takes from a parent. Valid only while
-    // _pairOrderValid, which every change of the mapping or the caches clears.
-    std::vector<uint32_t> _pairOrder;
-    bool _pairOrderValid = false;
+    // The free positions that hold a variable node with their pair scores, by
+    // score and then by position: what the crossover takes from a parent.
+    // Valid only in state ORDER_READY; every change of the mapping or of the
+    // pair caches sets ORDER_NONE (by the agent's owner, never concurrently
+    // with pairOrder).
+    enum : uint8_t { ORDER_NONE, ORDER_BUILDING, ORDER_READY };
+    std::vector<PairInfo> _pairOrder;
+    std::atomic<uint8_t> _pairOrderState{ORDER_NONE};
+    void _dropPairOrder() { _pairOrderState.store(ORDER_NONE, std::memory_order_relaxed); }
 
 private:
     uint32_t _PairDegrees(uint32_t p) const;

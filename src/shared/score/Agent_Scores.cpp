@@ -131,7 +131,6 @@ double Agent::getPairScore(uint32_t p)
 {
     if (!_pairDirty[p])
         return _pairScores[p];
-    _pairOrderValid = false;
     GEDInfo info;
     const uint32_t d = _settings.usePairGED ? _PairDegrees(p) : 0;
     if (d > 0)
@@ -155,7 +154,6 @@ void Agent::_UpdateGEDAndPairScores()
         return;
     }
     _gedInfo.clear();
-    _pairOrderValid = false;
     const uint32_t* refIds = _refMapping.ids.data();
     const uint32_t* ids = _mapping.ids.data();
     const LookupMatrix<double>& cs = _holder.combinedScores;
@@ -211,7 +209,6 @@ void Agent::getExchangeScores(uint32_t pos, uint32_t first, double* out)
     const double wsum = _settings.pairWeightSum;
     const double* cost = h.gedCost;
 
-    _pairOrderValid = false;
     const uint32_t u = ids[pos];
     const uint32_t xp = refIds[pos];
     const uint32_t degU = u ? varDeg[u] : 0;

@@ -34,7 +34,6 @@ void computeMappingHash(Agent& agent)
 
 // The pair scores are brought up to date too: offspring jobs read the parents'
 // pair caches concurrently, which is only safe when nothing is left to fill.
-// So is the order of the pair scores that the crossover reads of a parent.
 static void _CalcAgentScore_MT(MTRand&, void* item, void*, void*)
 {
     Agent* a = static_cast<Agent*>(item);
@@ -44,8 +43,6 @@ static void _CalcAgentScore_MT(MTRand&, void* item, void*, void*)
     if (!a->_mapping.hashValid)
         computeMappingHash(*a);
     a->getPairSumScore();
-    if (!a->_pairOrderValid)
-        a->_UpdatePairOrder();
 }
 
 AlgoBase::AlgoBase(AlgoID id, const DataHolder& dh, ThreadPool* p)
