@@ -63,6 +63,7 @@ protected:
             sum += s;
         a->_pairSumScore = sum / double(a->_pairScores.size());
         a->_dirtyPairSum = false;
+        a->_dropPairOrder();  // built from the scores before
     }
     // Every agent is a valid one-to-one mapping with its prematched pairs in place.
     void expectAllSane(const char* where)
