@@ -149,7 +149,7 @@ void plantRotation(DataHolder& d)
     const uint32_t n = d.nVar();
     for (uint32_t p = 0; p < d.nRef(); ++p)
         for (uint32_t v = 0; v < n; ++v)
-            d.combinedScores(p + 1, v + 1) = p == (v + 1) % n ? 0.0 : 1.0;
+            d.combinedScores.set(p + 1, v + 1, p == (v + 1) % n ? 0.0 : 1.0);
 }
 bool isRotation(const Agent* a, const DataHolder& d)
 {
@@ -216,8 +216,8 @@ TEST_F(EvoTest, GreedyMappingTakesTheBestPositionBelowTheLimit)
     DataHolder& d = net.data;
     for (uint32_t p = 0; p < 6; ++p)
         for (uint32_t v = 0; v < 6; ++v)
-            d.combinedScores(p + 1, v + 1) = 1.0;
-    auto set = [&](uint32_t v, uint32_t p, double s) { d.combinedScores(p + 1, v + 1) = s; };
+            d.combinedScores.set(p + 1, v + 1, 1.0);
+    auto set = [&](uint32_t v, uint32_t p, double s) { d.combinedScores.set(p + 1, v + 1, s); };
     set(0, 1, 0.3);
     set(0, 3, 0.2);   // node 0: the lower of two
     set(1, 0, 0.0);

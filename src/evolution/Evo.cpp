@@ -120,7 +120,7 @@ void Evo::_InitMappingGreedy(Agent* agent, MTRand& r)
         m.node[p] = nullptr;
     }
 
-    const LookupMatrix<double>& cs = dataHolder.combinedScores;
+    const PairTable& cs = dataHolder.combinedScores;
     uint32_t next = size - 1;
     for (uint32_t v : order)
     {

@@ -52,12 +52,13 @@ public:
     // Search helpers.
     void octopusMerge(Agent* const* parents, const unsigned char* choice, uint32_t len);
     void getWorstPairs(PairInfo* out, uint32_t count, double (Agent::*scoreFn)(uint32_t));
-    // out[j], for every position j from `first` to the end: the pair score of
-    // pos plus that of j as they would be after exchanging the two positions
-    // (for j = pos, twice the current score of pos). Nothing is exchanged, but
-    // the pair caches of pos and of every such j are left stale, as trial
-    // exchanges leave them. Needs _holder.countedExchangeTrials.
-    void getExchangeScores(uint32_t pos, uint32_t first, double* out);
+    // The position j from `first` to the end whose exchange with pos gives the
+    // lowest sum of the two pair scores after it, if that is below `bound`
+    // (the first such j on ties; for j = pos the sum is twice the current
+    // score of pos); 0xFFFFFFFF if none is. Nothing is exchanged, but the pair
+    // caches of pos and of every such j are left stale, as trial exchanges
+    // leave them. Needs _holder.countedExchangeTrials.
+    uint32_t getBestExchange(uint32_t pos, uint32_t first, double bound);
     // _pairOrder, built on first use from the current pair scores. Several
     // threads may ask for it at once (an agent is a parent of many
     // offspring): one builds, the others wait for it.
@@ -91,6 +92,7 @@ public:
     void _dropPairOrder() { _pairOrderState.store(ORDER_NONE, std::memory_order_relaxed); }
 
 private:
+    void _UndirectedGEDAndPairScores();
     uint32_t _PairDegrees(uint32_t p) const;
     double _PairScoreFromCounts(uint32_t p, const GEDInfo* info, uint32_t d) const;
 };
