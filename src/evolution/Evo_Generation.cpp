@@ -62,6 +62,8 @@ void Evo::CreateOffspring(uint32_t count)
 {
     agentMgr->AssertCompacted();
     offspring.reserve(offspring.size() + count);
+    // The whole batch is queued under one hold of the pool lock; the workers
+    // are woken once, by waitUntilEmpty.
     if (pool)
     {
         pool->assertIdle();
@@ -73,7 +75,7 @@ void Evo::CreateOffspring(uint32_t count)
         Agent* a = agentMgr->newAgent();
         offspring.push_back(a);
         if (pool)
-            pool->addJob(_Init_Greedy_MT, a, this, nullptr);
+            pool->addJobUnsafe(_Init_Greedy_MT, a, this, nullptr);
         else
             _InitMappingGreedy(a, *rng);
     }
@@ -82,7 +84,7 @@ void Evo::CreateOffspring(uint32_t count)
         Agent* a = agentMgr->newAgent();
         offspring.push_back(a);
         if (pool)
-            pool->addJob(_Mutate_MT, a, this, nullptr);
+            pool->addJobUnsafe(_Mutate_MT, a, this, nullptr);
         else
             _InitOffspringAgent(a, *rng);
     }
