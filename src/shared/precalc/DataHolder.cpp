@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PairCost.h"
 #include "ProteinHolder.h"
 #include "ProteinNode.h"
 #include "UserSettings.h"
@@ -300,11 +301,57 @@ bool DataHolder::_PairScoresNonNegative() const
     return true;
 }
 
+void DataHolder::_PairScoreMemos()
+{
+    const uint32_t V = varGroup(), R = refGroup();
+    const uint32_t nv = maxNodeId[V], nr = maxNodeId[R];
+    const bool pairGED = settings.usePairGED;
+    const double pw = settings.pairWeightGED, wsum = settings.pairWeightSum;
+    // The counters a position with one node adds (GED.cpp), as the agents
+    // score them.
+    auto alone = [&](bool var, uint32_t deg) {
+        GEDInfo info;
+        info.counts[var ? 17 : 16] = 1;
+        info.counts[var ? 3 : 12] = deg;
+        return positionCost(info, directed, gedCost);
+    };
+    pairScoreNoVar.resize(size_t(nr) + 1);
+    pairScoreNoRef.resize(size_t(nv) + 1);
+    pairScoreNoVar[0] = pairScoreNoRef[0] = pairScoreOf(combinedScores(0, 0), false, 0, 0, pw, wsum);
+    for (uint32_t x = 1; x <= nr; ++x)
+    {
+        const uint32_t d = degreeById[R][x];
+        pairScoreNoVar[x] = pairScoreOf(combinedScores(x, 0), pairGED, alone(false, d), d, pw, wsum);
+    }
+    for (uint32_t v = 1; v <= nv; ++v)
+    {
+        const uint32_t d = degreeById[V][v];
+        pairScoreNoRef[v] = pairScoreOf(combinedScores(0, v), pairGED, alone(true, d), d, pw, wsum);
+    }
+    pairScoreNoConserved.clear();
+    if (!classesFixDegrees || directed)
+        return;
+    const PairTable& t = combinedScores;
+    const uint32_t nrc = t.refClasses(), nvc = t.varClasses();
+    pairScoreNoConserved.resize(size_t(nrc) * nvc);
+    for (uint32_t rc = 0; rc < nrc; ++rc)
+        for (uint32_t vc = 0; vc < nvc; ++vc)
+        {
+            const uint32_t dx = classDegree[1][rc], du = classDegree[0][vc];
+            const double g = undirectedPairCost(true, true, du, dx, 0, gedCost);
+            pairScoreNoConserved[size_t(rc) * nvc + vc] =
+                pairScoreOf(t.classCells()[size_t(rc) * nvc + vc], pairGED, g, du + dx, pw, wsum);
+        }
+}
+
 void DataHolder::_PrepareSearchTables()
 {
     countedExchangeTrials = false;
     nonNegativePairScores = false;
     classesFixDegrees = false;
+    pairScoreNoVar.clear();
+    pairScoreNoRef.clear();
+    pairScoreNoConserved.clear();
     for (uint32_t g = 0; g < 2; ++g)
     {
         const size_t n = size_t(maxNodeId[g]) + 1;
@@ -367,6 +414,7 @@ void DataHolder::_PrepareSearchTables()
             }
         }
     }
+    _PairScoreMemos();
     if (settings.usePairGED &&
         (directed || !listsAreSymmetric(proteins->nodesById[V]) || !listsAreSymmetric(proteins->nodesById[R])))
         return;

@@ -50,6 +50,7 @@ public:
     // shortcuts of the search; read-only aids of the scoring hot paths.
     void _PrepareSearchTables();
     bool _PairScoresNonNegative() const;
+    void _PairScoreMemos();
     // Bytes the pair tables of this preparation hold (they are allocated by
     // PairTable::allocate alone).
     uint64_t pairTableBytes() const;
@@ -111,6 +112,16 @@ public:
     // degree: classDegree[0][k] for variable class k, [1] for reference ones.
     bool classesFixDegrees = false;
     std::vector<uint32_t> classDegree[2];
+    // Finished pair scores (Agent::getPairScore) of the positions that depend
+    // on one node or on none: pairScoreNoVar[x] of reference node x with no
+    // variable node, pairScoreNoRef[v] of variable node v with no reference
+    // node; entry 0 of both is the score of a position with neither. With
+    // combinedScores by classes that fix the degrees, on undirected networks,
+    // pairScoreNoConserved[refClass * varClasses + varClass] is the score of a
+    // pair of nodes of those classes none of whose neighbours are conserved.
+    std::vector<double> pairScoreNoVar;
+    std::vector<double> pairScoreNoRef;
+    std::vector<double> pairScoreNoConserved;
     // No pair score can be negative: no negative combined cell, GED cost or
     // pair edit weight, and a positive pair weight sum.
     bool nonNegativePairScores = false;

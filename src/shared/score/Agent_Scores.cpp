@@ -7,54 +7,12 @@
 #include "DataHolder.h"
 #include "GED.h"
 #include "IdMarks.h"
+#include "PairCost.h"
 #include "ProteinNode.h"
 #include "UserSettings.h"
 
 namespace
 {
-// Weighted edit distance of a counter record; counter 0 never costs.
-inline double weightedGED(const GEDInfo& info, const double* cost)
-{
-    double g = 0;
-    for (int k = 1; k < GED_COUNTERS; ++k)
-        g += double(info.counts[k]) * cost[k];
-    return g;
-}
-
-// The same sum for a record from the undirected path, where only counters 3,
-// 12, 15, 16 and 17 can be non-zero. Leaving out the zero terms (finite costs)
-// gives the same value in the same order with a third of the dependent adds.
-inline double weightedGEDUndirected(uint32_t c3, uint32_t c12, uint32_t c15, uint32_t c16, uint32_t c17,
-                                    const double* cost)
-{
-    double g = 0;
-    g += double(c3) * cost[3];
-    g += double(c12) * cost[12];
-    g += double(c15) * cost[15];
-    g += double(c16) * cost[16];
-    g += double(c17) * cost[17];
-    return g;
-}
-
-inline double weightedGEDUndirected(const GEDInfo& info, const double* cost)
-{
-    const uint32_t* c = info.counts;
-    return weightedGEDUndirected(c[3], c[12], c[15], c[16], c[17], cost);
-}
-
-// The undirected edit distance of one position from its neighbour counts:
-// s of the var node's degV neighbours sit on neighbours of the ref node
-// (degR neighbours); a missing side is given as degree 0 and flag false.
-inline double undirectedPairCost(bool hasV, bool hasR, uint32_t degV, uint32_t degR, uint32_t s,
-                                 const double* cost)
-{
-    if (hasV && hasR)
-        return weightedGEDUndirected(degV - s, degR - s, s, 0, 0, cost);
-    if (hasV)
-        return weightedGEDUndirected(degV, 0, 0, 0, 1, cost);
-    return weightedGEDUndirected(0, degR, 0, 1, 0, cost);
-}
-
 // Mean of one score table over the positions of an alignment.
 double tableMean(const PairTable& table, const NodeMapping& ref, const NodeMapping& var)
 {
@@ -110,21 +68,23 @@ inline uint32_t Agent::_PairDegrees(uint32_t p) const
 // distance takes part (d = _PairDegrees(p) > 0), the position's own counters.
 inline double Agent::_PairScoreFromCounts(uint32_t p, const GEDInfo* info, uint32_t d) const
 {
-    double c = _holder.combinedScores(_refMapping.ids[p], _mapping.ids[p]);
-    if (info)
-    {
-        const double g =
-            _holder.directed ? weightedGED(*info, _holder.gedCost) : weightedGEDUndirected(*info, _holder.gedCost);
-        c += g / double(d) * _settings.pairWeightGED;
-    }
-    const double w = _settings.pairWeightSum;
-    return w != 0 ? c / w : 0.0;
+    const double c = _holder.combinedScores(_refMapping.ids[p], _mapping.ids[p]);
+    const double g = info ? positionCost(*info, _holder.directed, _holder.gedCost) : 0.0;
+    return pairScoreOf(c, info != nullptr, g, d, _settings.pairWeightGED, _settings.pairWeightSum);
 }
 
 double Agent::getPairScore(uint32_t p)
 {
     if (!_pairDirty[p])
         return _pairScores[p];
+    // A position with an empty side scores by its one node alone.
+    const uint32_t v = _mapping.ids[p], x = _refMapping.ids[p];
+    if ((!v || !x) && !_holder.pairScoreNoVar.empty())
+    {
+        _pairScores[p] = v ? _holder.pairScoreNoRef[v] : _holder.pairScoreNoVar[x];
+        _pairDirty[p] = 0;
+        return _pairScores[p];
+    }
     GEDInfo info;
     const uint32_t d = _settings.usePairGED ? _PairDegrees(p) : 0;
     if (d > 0)
@@ -349,34 +309,54 @@ void Agent::_UndirectedGEDAndPairScores()
     calcWholeGEDUndirected(h, _mapping, _refMapping, _gedInfo, _indexv, conserved.data());
     _dirtyGEDInfo = false;
 
+    // Positions with an empty side, and pairs without conserved neighbours
+    // whose table is by classes, have their finished score in a small table;
+    // the others are computed, two at a time.
+    const double* noVar = h.pairScoreNoVar.data();
+    const double* noRef = h.pairScoreNoRef.data();
+    const bool byClass = cs.byClasses();
+    const bool classMemo = byClass && !h.pairScoreNoConserved.empty();
+    const uint32_t* rc = byClass ? cs.refClass() : nullptr;
+    const uint32_t* vc = byClass ? cs.varClass() : nullptr;
+    const uint64_t nvc = cs.varClasses();
+    const double* noConserved = h.pairScoreNoConserved.data();
+    double* const pairScores = _pairScores.data();
+    unsigned char* const pairDirty = _pairDirty.data();
     todo.clear();
     for (uint32_t p = 0; p < n; ++p)
-        if (_pairDirty[p])
+    {
+        if (!pairDirty[p])
+            continue;
+        const uint32_t v = ids[p], x = refIds[p];
+        if (!v || !x)
+            pairScores[p] = v ? noRef[v] : noVar[x];
+        else if (classMemo && conserved[p] == 0)
+            pairScores[p] = noConserved[rc[x] * nvc + vc[v]];
+        else
+        {
             todo.push_back(p);
+            continue;
+        }
+        pairDirty[p] = 0;
+    }
     const uint32_t m = uint32_t(todo.size());
     cells.resize(size_t(m) + 1);
     scores.resize(size_t(m) + 1);
-    if (cs.byClasses())
+    if (byClass)
     {
-        const uint32_t* rc = cs.refClass();
-        const uint32_t* vc = cs.varClass();
         const double* cc = cs.classCells();
-        const uint64_t nvc = cs.varClasses();
         for (uint32_t i = 0; i < m; ++i)
             cells[i] = cc[rc[refIds[todo[i]]] * nvc + vc[ids[todo[i]]]];
     }
     else
-    {
-        const double* col0 = cs.emptyVarColumn();
         for (uint32_t i = 0; i < m; ++i)
         {
-            const uint32_t p = todo[i], x = refIds[p], v = ids[p];
+            const uint32_t p = todo[i];
             // The cell of each position lies in another row: fetch it early.
-            if (i + 8 < m && ids[todo[i + 8]])
+            if (i + 8 < m)
                 __builtin_prefetch(cs.row(refIds[todo[i + 8]]) + ids[todo[i + 8]]);
-            cells[i] = v ? cs.row(x)[v] : col0[x];
+            cells[i] = cs.row(refIds[p])[ids[p]];
         }
-    }
     const double* cost = h.gedCost;
     const double pw = _settings.pairWeightGED, wsum = _settings.pairWeightSum;
     if (wsum == 0)
@@ -390,7 +370,7 @@ void Agent::_UndirectedGEDAndPairScores()
                 // A missing second lane repeats the first.
                 const uint32_t p = todo[i + l < m ? i + l : i];
                 const uint32_t v = ids[p], x = refIds[p];
-                setLane(k, l, v != 0, x != 0, v ? varDeg[v] : 0, x ? refDeg[x] : 0, v && x ? conserved[p] : 0);
+                setLane(k, l, true, true, varDeg[v], refDeg[x], conserved[p]);
             }
             if (i + 1 >= m)
                 cells[i + 1] = cells[i];
