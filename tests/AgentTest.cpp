@@ -181,6 +181,7 @@ TEST_F(AgentTest, HandComputedScoresOfTheDefaultAlignment)
         al.data.graphletScores.set(pairs[i].first, pairs[i].second, graphlet[i]);
         al.data.nodeDistScores.set(pairs[i].first, pairs[i].second, nodeDist[i]);
     }
+    al.data._PrepareSearchTables();  // the scores derived from the planted cells
 
     Agent a(al.data, al.data.varMapping);
     ASSERT_EQ(a._mapping.size(), 9u);
@@ -234,6 +235,7 @@ TEST_F(AgentTest, HandComputedScoresOfTheDefaultAlignment)
     // D is left alone with its edge D-E.
     al.data.combinedScores.set(0, 4, 0.45);
     al.data.combinedScores.set(4, 0, 0.35);
+    al.data._PrepareSearchTables();
     swapPositions(a, 3, 5);
     EXPECT_NEAR(a.getPairScore(5), (0.45 + (0.75 + 1 * 1.0) / 1 * 2) / 4.5, 1e-12);
     EXPECT_NEAR(a.getPairScore(3), (0.35 + (0.25 + 1 * 0.5) / 1 * 2) / 4.5, 1e-12);

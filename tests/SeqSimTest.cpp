@@ -294,6 +294,8 @@ TEST_F(SeqSimTest, TableIsKeptOnlyForTheFinalScore)
                                                    (1 - 0.6) * t.settings.pairWeightSeqSim);
         EXPECT_EQ(t.data.seqSimScores.stored(), weight > 0);
         if (weight > 0)
+        {
             EXPECT_EQ(t.data.seqSimScores(z, b), 1 - 0.6);
+        }
     }
 }
