@@ -33,6 +33,7 @@ TEST(ScoreSort, EqualsAStableSortOnTheScores)
         {"signed zeros and negatives", {-0.0, 0.0, -1.5, -1e-300, 2.0, -2.0}},
         {"denormals, huge values and infinities", {5e-324, 1e-310, 1e300, inf, -inf, 3.0}},
         {"one value everywhere", {0.75}},
+        {"one far value, the others close together", {1e-3, 2e-3, 2.5e-3, 3e-3, 4e-3, 5e-3, 1e6}},
     };
     MTRand r(9);
     for (const Case& c : cases)
