@@ -58,9 +58,17 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     // merging them, always a run with the next one, puts equal scores in
     // parent order (and a parent's own in position order). The design leaves
     // that order open; this one needs no sort per offspring.
+    //
+    // An offer above 0 that parent 0 makes too, the same node at the same
+    // position for the same score, is left out of the later parents' runs:
+    // parent 0's comes first, and whether it is taken or not, the copy would
+    // be turned down (its position or its node is taken by then). Offers of
+    // score 0 or below stay, since they are shuffled.
     cand.clear();
     runEnd.clear();
     const uint32_t* parentIds[256];
+    const uint32_t* ids0 = parents[0]->_mapping.ids.data();
+    const double* scores0 = parents[0]->_pairScores.data();
     for (uint32_t p = 0; p < n; ++p)
     {
         Agent* q = parents[p];
@@ -72,8 +80,28 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
         cand.resize(at + count);
         _Dat* out = cand.data() + at;
         const uint32_t tag = p << POS_BITS;
-        for (uint32_t k = 0; k < count; ++k)
-            out[k] = _Dat{order[k].score, order[k].pos | tag};
+        if (p == 0 || q == parents[0])
+        {
+            uint32_t kept = 0;
+            for (uint32_t k = 0; k < count; ++k)
+                if (p == 0 || !(order[k].score > 0))
+                    out[kept++] = _Dat{order[k].score, order[k].pos | tag};
+            cand.resize(at + kept);
+        }
+        else
+        {
+            const uint32_t* ids = parentIds[p];
+            uint32_t kept = 0;
+            for (uint32_t k = 0; k < count; ++k)
+            {
+                const uint32_t pos = order[k].pos;
+                const double sc = order[k].score;
+                if (sc > 0 && ids0[pos] == ids[pos] && scores0[pos] == sc)
+                    continue;
+                out[kept++] = _Dat{sc, pos | tag};
+            }
+            cand.resize(at + kept);
+        }
         runEnd.push_back(uint32_t(cand.size()));
     }
     if (cand.empty())
