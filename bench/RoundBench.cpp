@@ -2,13 +2,15 @@
 // for side-by-side runs of two builds (bench/compare_builds.py):
 //   RoundBench [options] <group 0 network> <group 1 network>
 //     --threads N    workers (default 1)
-//     --rounds N     timed rounds (default 30), after --warmup N untimed ones (default 3)
+//     --rounds N     timed rounds (default 30), after --warmup N untimed ones (default 3,
+//                    at least 1: the first round, with the initial population, is timed apart)
 //     --grsig A B    graphlet signature files of group 0 and group 1
 //     --prematch     match proteins of the same name (off by default)
 //     --pop N        offspring per round (default 400)
 //     -c key=value   a configuration key, as kestan's --config
 // Networks ending in .ntw are read as NTW (groups A and B), others as SIF.
-// Prints one line: "prep_s <s> round_s <s> rounds <n> agents <n> best_ec <x>".
+// Prints one line: "prep_s <s> round_s <s> rounds <n> agents <n> best_ec <x> read_s <s>
+// first_round_s <s>", the last being the initial population and the first round.
 // Uses only what every build of the search offers, so that an older build
 // can be measured with the same program. Writes no work files.
 #include <chrono>
@@ -123,8 +125,12 @@ int main(int argc, char** argv)
     AgentMgr mgr(data);
     Evo evo(data, &pool);
     evo.Link(mgr);
+    const double tInit = now();
     evo.Init();
-    for (unsigned i = 0; i < warmup; ++i)
+    // The initial mappings are made here; the first round scores them.
+    evo.Update();
+    const double tFirst = now();
+    for (unsigned i = 1; i < warmup; ++i)
         evo.Update();
     const double tRounds = now();
     for (unsigned i = 0; i < rounds; ++i)
@@ -133,8 +139,9 @@ int main(int argc, char** argv)
     evo.Select();
     mgr.Sort();
     const double ec = mgr.agents.empty() ? 0.0 : mgr.agents[0]->getEdgeCorrectness();
-    fprintf(stderr, "prep_s %.3f round_s %.5f rounds %u agents %u best_ec %.6f read_s %.3f\n", tPrep - tRead,
-            rounds ? (tEnd - tRounds) / rounds : 0.0, rounds, unsigned(mgr.agents.size()), ec, tRead - t0);
+    fprintf(stderr, "prep_s %.3f round_s %.5f rounds %u agents %u best_ec %.6f read_s %.3f first_round_s %.3f\n",
+            tPrep - tRead, rounds ? (tEnd - tRounds) / rounds : 0.0, rounds, unsigned(mgr.agents.size()), ec,
+            tRead - t0, tFirst - tInit);
     evo.Unlink();
     return 0;
 }

@@ -264,6 +264,64 @@ TEST_F(EvoTest, GreedyMappingTakesTheBestPositionBelowTheLimit)
     }
 }
 
+// The greedy mappings from the prepared lists are those of the scan over every
+// free position, draw for draw: with the table by degree classes, with stored
+// cells full of ties, with several limits and with prematched pairs; a
+// negative cell leaves the choice to the scan.
+TEST_F(EvoTest, GreedyListsGiveTheMappingsOfTheScan)
+{
+    ASSERT_TRUE(Start({40, 30, 9, 4}));
+    DataHolder& d = net.data;
+    ASSERT_TRUE(d.combinedScores.byClasses());
+    struct Case
+    {
+        const char* what;
+        bool plant;          // stored cells drawn from a few values
+        bool negative;       // one cell below 0
+        double limit;
+    } cases[] = {
+        {"classes, default limit", false, false, 0.4},
+        {"classes, negative limit", false, false, -1.0},
+        {"stored ties, default limit", true, false, 0.4},
+        {"stored ties, low limit", true, false, 0.15},
+        {"stored ties, negative limit", true, false, -1.0},
+        {"a negative cell", true, true, 0.4},
+    };
+    MTRand fill(21);
+    const double values[] = {0.0, 0.1, 0.2, 0.2, 0.3, 0.5, 0.9};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.plant)
+        {
+            for (uint32_t r = 1; r <= d.nRef(); ++r)
+                for (uint32_t v = 1; v <= d.nVar(); ++v)
+                    d.combinedScores.set(r, v, values[fill.uniformInt(6)]);
+            if (c.negative)
+                d.combinedScores.set(d.nRef(), 3, -0.25);
+            d.combinedScores.finish(true);
+        }
+        net.settings.evo_greedyInitScoreLimit = c.limit;
+        for (uint32_t seed = 1; seed <= 6; ++seed)
+        {
+            Agent* scan = mgr->newAgent();
+            Agent* lists = mgr->newAgent();
+            evo->greedy.built = false;
+            MTRand r1(seed), r2(seed);
+            evo->_InitMappingGreedy(scan, r1);
+            evo->_PrepareGreedy();
+            ASSERT_TRUE(evo->_GreedyListsCurrent());
+            EXPECT_EQ(evo->greedy.useScan, c.negative);
+            evo->_InitMappingGreedy(lists, r2);
+            ASSERT_EQ(lists->_mapping.ids, scan->_mapping.ids) << "seed " << seed;
+            ASSERT_TRUE(lists->sanityCheck());
+            EXPECT_EQ(r1.nextWord(), r2.nextWord());
+            mgr->deleteAgent(scan);
+            mgr->deleteAgent(lists);
+        }
+    }
+}
+
 TEST_F(EvoTest, PMXMutationReshufflesTheCollectedPositions)
 {
     // Eight nodes, no prematching: positions 0 … 7 hold nodes, 8 … 15 are empty.

@@ -62,6 +62,9 @@ void Evo::CreateOffspring(uint32_t count)
 {
     agentMgr->AssertCompacted();
     offspring.reserve(offspring.size() + count);
+    const uint32_t g = _GreedyCount(count, settings.evo_greedyInitPerRound);
+    if (g)
+        _PrepareGreedy();
     // The whole batch is queued under one hold of the pool lock; the workers
     // are woken once, by waitUntilEmpty.
     if (pool)
@@ -69,7 +72,6 @@ void Evo::CreateOffspring(uint32_t count)
         pool->assertIdle();
         pool->_sync.lock();
     }
-    const uint32_t g = _GreedyCount(count, settings.evo_greedyInitPerRound);
     for (uint32_t i = 0; i != g; ++i)
     {
         Agent* a = agentMgr->newAgent();

@@ -45,6 +45,7 @@ void PairTable::Cells::reset(uint64_t n)
 
 void PairTable::allocate(uint64_t w, uint64_t h)
 {
+    ++_version;
     release();
     if (w == 0 || h == 0)
         return;
@@ -58,6 +59,7 @@ void PairTable::takeFrom(PairTable& other)
     if (&other == this)
         return;
     release();
+    ++other._version;
     width = other.width;
     height = other.height;
     std::swap(_cells, other._cells);
@@ -73,6 +75,7 @@ void PairTable::takeFrom(PairTable& other)
 void PairTable::setClasses(uint64_t w, uint64_t h, std::vector<uint32_t> refClass, std::vector<uint32_t> varClass,
                            std::vector<double> classCells, uint32_t varClasses)
 {
+    ++_version;
     release();
     if (w == 0 || h == 0)
         return;
@@ -86,6 +89,7 @@ void PairTable::setClasses(uint64_t w, uint64_t h, std::vector<uint32_t> refClas
 
 void PairTable::finish(bool withByVar)
 {
+    ++_version;
     if (!stored())
         return;
     _col0.resize(height);
@@ -111,6 +115,7 @@ void PairTable::finish(bool withByVar)
 
 void PairTable::set(uint64_t r, uint64_t c, double value)
 {
+    ++_version;
     if (byClasses())
     {
         const uint64_t w = width, h = height;
@@ -134,6 +139,7 @@ void PairTable::set(uint64_t r, uint64_t c, double value)
 
 void PairTable::release()
 {
+    ++_version;
     width = height = 0;
     _cells.reset(0);
     _byVar.reset(0);

@@ -60,6 +60,8 @@ public:
     void release();
     // Memory held, in bytes.
     uint64_t bytes() const;
+    // Changes with every change of the table, for what is derived from it.
+    uint64_t version() const { return _version; }
 
     PairTable() = default;
     PairTable(const PairTable&) = delete;
@@ -99,4 +101,5 @@ private:
     std::vector<uint32_t> _varClass;
     std::vector<double> _classCells;
     uint32_t _varClasses = 0;
+    uint64_t _version = 0;
 };
