@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MTRand.h"
 #include "PairCost.h"
 #include "ProteinHolder.h"
 #include "ProteinNode.h"
+#include "ThreadPool.h"
 #include "UserSettings.h"
 
 DataHolder::DataHolder(const UserSettings& s) : settings(s) {}
@@ -282,6 +284,47 @@ void DataHolder::_GenerateDefaultMappings()
     }
 }
 
+namespace
+{
+struct Pieces
+{
+    void (*body)(const void*, uint64_t, uint64_t);
+    const void* ctx;
+    uint64_t n, piece;
+    static void job(MTRand&, void* item, void* context, void*)
+    {
+        const Pieces& p = *static_cast<const Pieces*>(context);
+        const uint64_t from = uint64_t(reinterpret_cast<uintptr_t>(item)) * p.piece;
+        p.body(p.ctx, from, std::min(p.n, from + p.piece));
+    }
+};
+}  // namespace
+
+void DataHolder::_RunInPieces(uint64_t n, uint64_t piece, void (*body)(const void*, uint64_t, uint64_t),
+                              const void* ctx) const
+{
+    const uint64_t count = piece ? (n + piece - 1) / piece : 0;
+    const Pieces p{body, ctx, n, piece};
+    std::vector<uint64_t> refused;
+    if (pool && pool->numWorkers() > 0 && count > 1)
+    {
+        pool->_sync.lock();
+        for (uint64_t k = 0; k < count; ++k)
+            if (!pool->addJobUnsafe(Pieces::job, reinterpret_cast<void*>(uintptr_t(k)), const_cast<Pieces*>(&p),
+                                    nullptr))
+                refused.push_back(k);
+        pool->_sync.unlock();
+        pool->waitUntilEmpty();
+    }
+    else
+        for (uint64_t k = 0; k < count; ++k)
+            refused.push_back(k);
+    // Pieces the pool turned down (it is quitting) are still needed.
+    MTRand unused(0);
+    for (uint64_t k : refused)
+        Pieces::job(unused, reinterpret_cast<void*>(uintptr_t(k)), const_cast<Pieces*>(&p), nullptr);
+}
+
 bool DataHolder::_PairScoresNonNegative() const
 {
     if (!(settings.pairWeightSum > 0) || (settings.usePairGED && !(settings.pairWeightGED >= 0)))
@@ -295,10 +338,12 @@ bool DataHolder::_PairScoresNonNegative() const
         const size_t n = size_t(t.refClasses()) * t.varClasses();
         return std::all_of(t.classCells(), t.classCells() + n, [](double x) { return x >= 0; });
     }
-    for (uint64_t r = 0; r < t.height; ++r)
-        if (!std::all_of(t.row(r), t.row(r) + t.width, [](double x) { return x >= 0; }))
-            return false;
-    return true;
+    std::vector<unsigned char> rowOk(t.height, 1);
+    _InPieces(t.height, 256, [&](uint64_t from, uint64_t to) {
+        for (uint64_t r = from; r < to; ++r)
+            rowOk[r] = std::all_of(t.row(r), t.row(r) + t.width, [](double x) { return x >= 0; });
+    });
+    return std::all_of(rowOk.begin(), rowOk.end(), [](unsigned char ok) { return ok != 0; });
 }
 
 void DataHolder::_PairScoreMemos()

@@ -54,6 +54,16 @@ public:
     // Bytes the pair tables of this preparation hold (they are allocated by
     // PairTable::allocate alone).
     uint64_t pairTableBytes() const;
+    // Runs body(ctx, from, to) over [0, n) in pieces of `piece`, on the pool's
+    // workers when there are any: for the passes over every cell of a table.
+    void _RunInPieces(uint64_t n, uint64_t piece, void (*body)(const void* ctx, uint64_t from, uint64_t to),
+                      const void* ctx) const;
+    template <class F>
+    void _InPieces(uint64_t n, uint64_t piece, const F& f) const
+    {
+        _RunInPieces(
+            n, piece, [](const void* c, uint64_t from, uint64_t to) { (*static_cast<const F*>(c))(from, to); }, &f);
+    }
     // Checksum of the node names (variable ids, then reference ids) naming the
     // graphlet and sequence caches.
     uint32_t _NodeNamesChecksum() const;

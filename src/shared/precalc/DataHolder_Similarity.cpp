@@ -494,22 +494,26 @@ void DataHolder::_CalcCombinedScores()
             out.takeFrom(blastScores);
         else
             out.allocate(w, h);
-        for (uint64_t r = 0; r < h; ++r)
-        {
-            double* o = out.rowForWriting(r);
-            for (uint64_t c = 0; c < w; ++c)
+        _InPieces(h, 64, [&](uint64_t from, uint64_t to) {
+            for (uint64_t r = from; r < to; ++r)
             {
-                const double b = haveBlast ? o[c] : -1.0;
-                if (b >= 0 && b <= threshold)
-                    continue; // the BLAST value itself, already in place
-                double x = nd(r, c) * wNode + gr(r, c) * wGrlet;
-                if (useSeq)
-                    x += seqSimScores(r, c) * wSeq;
-                o[c] = x;
+                double* o = out.rowForWriting(r);
+                for (uint64_t c = 0; c < w; ++c)
+                {
+                    const double b = haveBlast ? o[c] : -1.0;
+                    if (b >= 0 && b <= threshold)
+                        continue; // the BLAST value itself, already in place
+                    double x = nd(r, c) * wNode + gr(r, c) * wGrlet;
+                    if (useSeq)
+                        x += seqSimScores(r, c) * wSeq;
+                    o[c] = x;
+                }
             }
-        }
+        });
         // Trial exchanges and the greedy initialisation walk it by variable node.
-        out.finish(true);
+        out.finish(false);
+        out.allocateByVar();
+        _InPieces(w, 64, [&](uint64_t from, uint64_t to) { out.fillByVar(from, to); });
         combinedScores.takeFrom(out);
     }
     blastScores.release();

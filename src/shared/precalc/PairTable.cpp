@@ -97,17 +97,28 @@ void PairTable::finish(bool withByVar)
         _col0[r] = _cells[r * width];
     if (!withByVar)
         return;
-    _byVar.reset(width * height);
+    allocateByVar();
+    fillByVar(0, width);
+}
+
+void PairTable::allocateByVar()
+{
+    ++_version;
+    _byVar.reset(stored() ? width * height : 0);
+}
+
+void PairTable::fillByVar(uint64_t c0, uint64_t c1)
+{
     // In tiles: a plain column walk misses the cache on every write.
     const uint64_t T = 64;
     for (uint64_t r0 = 0; r0 < height; r0 += T)
-        for (uint64_t c0 = 0; c0 < width; c0 += T)
+        for (uint64_t cb = c0; cb < c1; cb += T)
         {
-            const uint64_t r1 = std::min(height, r0 + T), c1 = std::min(width, c0 + T);
+            const uint64_t r1 = std::min(height, r0 + T), ce = std::min(c1, cb + T);
             for (uint64_t r = r0; r < r1; ++r)
             {
                 const double* src = row(r);
-                for (uint64_t c = c0; c < c1; ++c)
+                for (uint64_t c = cb; c < ce; ++c)
                     _byVar[c * height + r] = src[c];
             }
         }

@@ -54,6 +54,10 @@ public:
     // After the cells of a stored table are written: column 0, and the copy by
     // variable id when withByVar is set. Does nothing to a table by classes.
     void finish(bool withByVar);
+    // The copy by variable id in two steps, so that pieces of columns can be
+    // filled in parallel: allocateByVar, then fillByVar over [c0, c1).
+    void allocateByVar();
+    void fillByVar(uint64_t c0, uint64_t c1);
     // One cell, in either form (a table by classes becomes stored first);
     // what finish() derived is kept in step.
     void set(uint64_t r, uint64_t c, double value);
