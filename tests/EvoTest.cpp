@@ -669,11 +669,12 @@ TEST_F(EvoTest, GreedyShareOfTheOffspring)
         net.settings.evo_greedyInitPerRound = c.share;
         evo->CreateOffspring(c.count);
         ASSERT_EQ(evo->offspring.size(), c.total);
-        // The greedy ones come first.
+        // The greedy ones come first; every one is scored by the job that made it.
         for (uint32_t i = 0; i < c.total; ++i)
         {
             EXPECT_EQ(allUnpaired(evo->offspring[i]), i < c.greedy) << i;
-            EXPECT_TRUE(evo->offspring[i]->anyDirty());
+            EXPECT_FALSE(evo->offspring[i]->anyDirty());
+            EXPECT_TRUE(evo->offspring[i]->_mapping.hashValid);
         }
         for (Agent* a : evo->offspring)
             mgr->deleteAgent(a);

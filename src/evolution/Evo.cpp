@@ -54,9 +54,9 @@ void Evo::CreateInitialPopulation(uint32_t count)
             Agent* a = agentMgr->newAgent();
             agents.push_back(a);
             if (greedy)
-                _InitMappingGreedy(a, *rng);
+                _Init_Greedy_MT(*rng, a, this, nullptr);
             else
-                _InitMappingRandom(a, *rng);
+                _Init_Random_MT(*rng, a, this, nullptr);
         }
     }
 }
@@ -289,12 +289,17 @@ void Evo::_InitMappingGreedy(Agent* agent, MTRand& r)
     agent->_health = settings.basicHealth;
 }
 
+// The new mapping is scored in the same job (see _Mutate_MT).
 void Evo::_Init_Random_MT(MTRand& r, void* agent, void* solver, void*)
 {
-    static_cast<Evo*>(solver)->_InitMappingRandom(static_cast<Agent*>(agent), r);
+    Agent* a = static_cast<Agent*>(agent);
+    static_cast<Evo*>(solver)->_InitMappingRandom(a, r);
+    scoreAgent(*a);
 }
 
 void Evo::_Init_Greedy_MT(MTRand& r, void* agent, void* solver, void*)
 {
-    static_cast<Evo*>(solver)->_InitMappingGreedy(static_cast<Agent*>(agent), r);
+    Agent* a = static_cast<Agent*>(agent);
+    static_cast<Evo*>(solver)->_InitMappingGreedy(a, r);
+    scoreAgent(*a);
 }

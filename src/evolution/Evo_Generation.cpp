@@ -79,7 +79,7 @@ void Evo::CreateOffspring(uint32_t count)
         if (pool)
             pool->addJobUnsafe(_Init_Greedy_MT, a, this, nullptr);
         else
-            _InitMappingGreedy(a, *rng);
+            _Init_Greedy_MT(*rng, a, this, nullptr);
     }
     for (uint32_t i = g; i < count; ++i)
     {
@@ -88,7 +88,7 @@ void Evo::CreateOffspring(uint32_t count)
         if (pool)
             pool->addJobUnsafe(_Mutate_MT, a, this, nullptr);
         else
-            _InitOffspringAgent(a, *rng);
+            _Mutate_MT(*rng, a, this, nullptr);
     }
     if (pool)
     {
@@ -159,9 +159,14 @@ void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
     agent->makeDirty();
 }
 
+// An offspring is scored by the job that makes it, right after: the scores
+// are those the next generation's scoring batch would compute, and one batch
+// per generation spreads better over the workers than two.
 void Evo::_Mutate_MT(MTRand& r, void* agent, void* solver, void*)
 {
-    static_cast<Evo*>(solver)->_InitOffspringAgent(static_cast<Agent*>(agent), r);
+    Agent* a = static_cast<Agent*>(agent);
+    static_cast<Evo*>(solver)->_InitOffspringAgent(a, r);
+    scoreAgent(*a);
 }
 
 float Evo::CalcDamageForPos(uint32_t pos) const
