@@ -397,6 +397,8 @@ void DataHolder::_PrepareSearchTables()
     pairScoreNoVar.clear();
     pairScoreNoRef.clear();
     pairScoreNoConserved.clear();
+    refEdgeBits.clear();
+    refEdgeWords = 0;
     for (uint32_t g = 0; g < 2; ++g)
     {
         const size_t n = size_t(maxNodeId[g]) + 1;
@@ -430,6 +432,17 @@ void DataHolder::_PrepareSearchTables()
 
     const uint32_t V = varGroup(), R = refGroup();
     const uint64_t nv = uint64_t(maxNodeId[V]) + 1, nr = uint64_t(maxNodeId[R]) + 1;
+    refEdgeBits.clear();
+    refEdgeWords = 0;
+    const uint64_t words = (nr + 63) / 64;
+    if (!directed && nr * words * sizeof(uint64_t) <= (uint64_t(1) << 20))
+    {
+        refEdgeWords = words;
+        refEdgeBits.assign(size_t(nr * words), 0);
+        for (uint32_t x = 1; x < nr; ++x)
+            for (const uint32_t* y = neighbors[R].begin(x), *e = neighbors[R].end(x); y != e; ++y)
+                refEdgeBits[x * words + (*y >> 6)] |= uint64_t(1) << (*y & 63);
+    }
     // Positions name reference nodes by id: reference id i + 1 sits at position i.
     if (refMapping.size() < nr - 1)
         return;

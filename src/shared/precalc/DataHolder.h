@@ -114,6 +114,12 @@ public:
     IdLists mutual[2];
     // Neighbour count by node id, 0 for id 0.
     std::vector<uint32_t> degreeById[2];
+    // The reference network's edges as one bit per pair of ids, rows of
+    // refEdgeWords 64-bit words; only for undirected networks small enough
+    // for the table to stay in a core's cache (GED.cpp then counts the
+    // conserved edges edge by edge). Empty otherwise.
+    std::vector<uint64_t> refEdgeBits;
+    uint64_t refEdgeWords = 0;
     // Set by _PrepareSearchTables when trial exchanges may be scored from
     // neighbour counts (Agent::getBestExchange): no pair edit distance, or
     // networks with only mutual edges.

@@ -53,6 +53,9 @@ struct Lists
     const uint32_t* varDeg;
     const uint32_t* refDeg;
     size_t refIds;
+    size_t varIds;
+    const uint64_t* refBits;
+    uint64_t refWords;
 
     explicit Lists(const DataHolder& h)
     {
@@ -62,6 +65,9 @@ struct Lists
         varDeg = h.degreeById[V].data();
         refDeg = h.degreeById[R].data();
         refIds = h.degreeById[R].size();
+        varIds = h.degreeById[V].size();
+        refBits = h.refEdgeBits.empty() ? nullptr : h.refEdgeBits.data();
+        refWords = h.refEdgeWords;
     }
 };
 
@@ -197,6 +203,59 @@ void wholeUndirected(const Lists& t, const uint32_t* pt, const uint32_t* varIds,
     counts[17] += c17;
 }
 
+// The same counts edge by edge, for a reference network whose edge bits stay
+// in the cache: every variable edge (u, v) is tested once, at the pair of its
+// two partners, instead of every position marking and scanning two lists.
+// With s(p) the conserved edges at the variable node of p, the position counts
+// sum to: 15 = sum of s, 3 = degrees of the variable nodes - sum of s,
+// 12 = degrees of the reference nodes - sum of s. pos is the index vector.
+void wholeUndirectedByEdges(const Lists& t, const uint32_t* pt, const uint32_t* pos, const uint32_t* varIds,
+                            const uint32_t* refIds, uint32_t n, uint32_t* counts, uint32_t* conserved)
+{
+    uint32_t degV = 0, degR = 0, c16 = 0, c17 = 0;
+    for (uint32_t p = 0; p < n; ++p)
+    {
+        const uint32_t u = varIds[p], x = refIds[p];
+        degV += u ? t.varDeg[u] : 0;
+        degR += x ? t.refDeg[x] : 0;
+        c16 += x && !u;
+        c17 += u && !x;
+    }
+    if (conserved)
+        std::fill(conserved, conserved + n, 0u);
+    const uint32_t* const varStart = t.var[0]->start.data();
+    const uint32_t* const varAdj = t.var[0]->ids.data();
+    const uint64_t* const bits = t.refBits;
+    const uint64_t words = t.refWords;
+    uint32_t k = 0;
+    const uint32_t nVar = uint32_t(t.varIds) - 1;
+    for (uint32_t u = 1; u <= nVar; ++u)
+    {
+        const uint32_t x = pt[u];
+        if (!x)
+            continue;
+        const uint64_t* row = bits + x * words;
+        for (uint32_t i = varStart[u], e = varStart[u + 1]; i < e; ++i)
+        {
+            const uint32_t v = varAdj[i];
+            if (v < u)
+                continue;
+            const uint32_t y = pt[v];
+            if (uint32_t(row[y >> 6] >> (y & 63)) & 1u)
+            {
+                ++k;
+                if (conserved)
+                    ++conserved[pos[u - 1]], ++conserved[pos[v - 1]];
+            }
+        }
+    }
+    counts[3] += degV - 2 * k;
+    counts[12] += degR - 2 * k;
+    counts[15] += 2 * k;
+    counts[16] += c16;
+    counts[17] += c17;
+}
+
 // Every variable node's reference partner, resolved once for a pass: one
 // dependent load less per adjacency (entry 0 stands for no node).
 const uint32_t* partnerTable(const NodeMapping& refMapping, const std::vector<uint32_t>& indexv)
@@ -223,7 +282,10 @@ void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, c
     uint32_t* counts = info.counts;
     if (!holder.directed)
     {
-        wholeUndirected(t, pt, varIds, refIds, n, counts, nullptr);
+        if (t.refBits && &refMapping == &holder.refMapping)
+            wholeUndirectedByEdges(t, pt, indexv.data(), varIds, refIds, n, counts, nullptr);
+        else
+            wholeUndirected(t, pt, varIds, refIds, n, counts, nullptr);
         return;
     }
     const TablePartner yOf{pt};
@@ -236,8 +298,13 @@ void calcWholeGEDUndirected(const DataHolder& holder, const NodeMapping& mapping
                             GEDInfo& info, const std::vector<uint32_t>& indexv, uint32_t* conserved)
 {
     const Lists t(holder);
-    wholeUndirected(t, partnerTable(refMapping, indexv), mapping.ids.data(), refMapping.ids.data(),
-                    uint32_t(mapping.size()), info.counts, conserved);
+    const uint32_t* pt = partnerTable(refMapping, indexv);
+    if (t.refBits && &refMapping == &holder.refMapping)
+        wholeUndirectedByEdges(t, pt, indexv.data(), mapping.ids.data(), refMapping.ids.data(),
+                               uint32_t(mapping.size()), info.counts, conserved);
+    else
+        wholeUndirected(t, pt, mapping.ids.data(), refMapping.ids.data(), uint32_t(mapping.size()), info.counts,
+                        conserved);
 }
 
 void calcPairGED(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping, uint32_t position,

@@ -18,7 +18,7 @@ void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, c
 // also leaves in conserved[p], for every position p with nodes on both sides,
 // the number of the variable node's neighbours whose partners neighbour the
 // reference node: with the two degrees, all that the position's own counters
-// depend on. Other entries are left as they were.
+// depend on. Other entries are left undefined.
 void calcWholeGEDUndirected(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
                             GEDInfo& info, const std::vector<uint32_t>& indexv, uint32_t* conserved);
 void calcPairGED(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
