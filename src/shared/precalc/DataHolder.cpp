@@ -434,6 +434,7 @@ void DataHolder::_PrepareSearchTables()
     const uint64_t nv = uint64_t(maxNodeId[V]) + 1, nr = uint64_t(maxNodeId[R]) + 1;
     refEdgeBits.clear();
     refEdgeWords = 0;
+    upperNeighbors = IdLists();
     const uint64_t words = (nr + 63) / 64;
     if (!directed && nr * words * sizeof(uint64_t) <= (uint64_t(1) << 20))
     {
@@ -442,6 +443,16 @@ void DataHolder::_PrepareSearchTables()
         for (uint32_t x = 1; x < nr; ++x)
             for (const uint32_t* y = neighbors[R].begin(x), *e = neighbors[R].end(x); y != e; ++y)
                 refEdgeBits[x * words + (*y >> 6)] |= uint64_t(1) << (*y & 63);
+        IdLists& up = upperNeighbors;
+        up.start.assign(nv + 1, 0);
+        up.ids.clear();
+        for (uint32_t v = 1; v < nv; ++v)
+        {
+            for (const uint32_t* w = neighbors[V].begin(v), *e = neighbors[V].end(v); w != e; ++w)
+                if (*w > v)
+                    up.ids.push_back(*w);
+            up.start[v + 1] = uint32_t(up.ids.size());
+        }
     }
     // Positions name reference nodes by id: reference id i + 1 sits at position i.
     if (refMapping.size() < nr - 1)

@@ -120,6 +120,9 @@ public:
     // conserved edges edge by edge). Empty otherwise.
     std::vector<uint64_t> refEdgeBits;
     uint64_t refEdgeWords = 0;
+    // With the bits: the variable group's neighbours of larger id, so that
+    // every variable edge is met once.
+    IdLists upperNeighbors;
     // Set by _PrepareSearchTables when trial exchanges may be scored from
     // neighbour counts (Agent::getBestExchange): no pair edit distance, or
     // networks with only mutual edges.

@@ -56,6 +56,7 @@ struct Lists
     size_t varIds;
     const uint64_t* refBits;
     uint64_t refWords;
+    const DataHolder::IdLists* varUp;
 
     explicit Lists(const DataHolder& h)
     {
@@ -68,6 +69,7 @@ struct Lists
         varIds = h.degreeById[V].size();
         refBits = h.refEdgeBits.empty() ? nullptr : h.refEdgeBits.data();
         refWords = h.refEdgeWords;
+        varUp = &h.upperNeighbors;
     }
 };
 
@@ -204,8 +206,9 @@ void wholeUndirected(const Lists& t, const uint32_t* pt, const uint32_t* varIds,
 }
 
 // The same counts edge by edge, for a reference network whose edge bits stay
-// in the cache: every variable edge (u, v) is tested once, at the pair of its
-// two partners, instead of every position marking and scanning two lists.
+// in the cache: every variable edge (u, v) is tested once (from its smaller
+// id), at the pair of its two partners, instead of every position marking and
+// scanning two lists.
 // With s(p) the conserved edges at the variable node of p, the position counts
 // sum to: 15 = sum of s, 3 = degrees of the variable nodes - sum of s,
 // 12 = degrees of the reference nodes - sum of s. pos is the index vector.
@@ -221,10 +224,17 @@ void wholeUndirectedByEdges(const Lists& t, const uint32_t* pt, const uint32_t* 
         c16 += x && !u;
         c17 += u && !x;
     }
-    if (conserved)
-        std::fill(conserved, conserved + n, 0u);
-    const uint32_t* const varStart = t.var[0]->start.data();
-    const uint32_t* const varAdj = t.var[0]->ids.data();
+    // Without conserved counts wanted, they go to a scratch array: the loop
+    // stays without branches on the test, which is a coin toss.
+    thread_local std::vector<uint32_t> scratch;
+    if (!conserved)
+    {
+        scratch.resize(n);
+        conserved = scratch.data();
+    }
+    std::fill(conserved, conserved + n, 0u);
+    const uint32_t* const upStart = t.varUp->start.data();
+    const uint32_t* const upAdj = t.varUp->ids.data();
     const uint64_t* const bits = t.refBits;
     const uint64_t words = t.refWords;
     uint32_t k = 0;
@@ -235,18 +245,15 @@ void wholeUndirectedByEdges(const Lists& t, const uint32_t* pt, const uint32_t* 
         if (!x)
             continue;
         const uint64_t* row = bits + x * words;
-        for (uint32_t i = varStart[u], e = varStart[u + 1]; i < e; ++i)
+        uint32_t* const atU = conserved + pos[u - 1];
+        for (uint32_t i = upStart[u], e = upStart[u + 1]; i < e; ++i)
         {
-            const uint32_t v = varAdj[i];
-            if (v < u)
-                continue;
+            const uint32_t v = upAdj[i];
             const uint32_t y = pt[v];
-            if (uint32_t(row[y >> 6] >> (y & 63)) & 1u)
-            {
-                ++k;
-                if (conserved)
-                    ++conserved[pos[u - 1]], ++conserved[pos[v - 1]];
-            }
+            const uint32_t b = uint32_t(row[y >> 6] >> (y & 63)) & 1u;
+            k += b;
+            *atU += b;
+            conserved[pos[v - 1]] += b;
         }
     }
     counts[3] += degV - 2 * k;
