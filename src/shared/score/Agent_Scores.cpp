@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "DataHolder.h"
@@ -287,6 +288,26 @@ struct SideRun
             to[i] = from[i] / wsum;
     }
 };
+// The lowest of values[0 .. n), passing over not-a-number values; +infinity
+// for none. Exact: a minimum is one of the values.
+double lowestOf(const double* values, uint32_t n)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    V2d m0 = {inf, inf}, m1 = {inf, inf};
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const V2d a = loadD(values + i), b = loadD(values + i + 2);
+        m0 = a < m0 ? a : m0;
+        m1 = b < m1 ? b : m1;
+    }
+    double m = inf;
+    for (double x : {m0[0], m0[1], m1[0], m1[1]})
+        m = x < m ? x : m;
+    for (; i < n; ++i)
+        m = values[i] < m ? values[i] : m;
+    return m;
+}
 }  // namespace
 
 // The whole-mapping counters in one pass that also leaves the conserved
@@ -580,14 +601,19 @@ uint32_t Agent::getBestExchange(uint32_t pos, uint32_t first, double bound)
     if (pos >= first)
         sums[pos] = sp + sp;
 
-    double best = bound;
+    // The first j with the lowest sum below the bound: the lowest sum first,
+    // in independent lanes (a running minimum is one long chain of
+    // dependent compares), then its first position. Not-a-number sums never
+    // count, as they never compare below anything.
+    const double low = lowestOf(sums + first, size - first);
     uint32_t chosen = NONE;
-    for (uint32_t j = first; j < size; ++j)
-        if (sums[j] < best)
-        {
-            best = sums[j];
-            chosen = j;
-        }
+    if (low < bound)
+        for (uint32_t j = first; j < size; ++j)
+            if (sums[j] == low)
+            {
+                chosen = j;
+                break;
+            }
 
     if (pairGED)
         eachCountEntry([&](uint32_t x) { cntU[x] = 0; }, [&](uint32_t w) { cntW[w] = 0; });
