@@ -74,6 +74,7 @@ void Agent::copyFrom(const Agent& other)
     _dirtyPairSum = other._dirtyPairSum;
     _dirtyGEDInfo = other._dirtyGEDInfo;
     _dropPairOrder();
+    _conservedFresh = false;
 }
 
 void Agent::makeDirty()

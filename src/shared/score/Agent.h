@@ -45,6 +45,13 @@ public:
     // The whole-mapping counters and every stale pair score, in one pass when
     // both are stale.
     void _UpdateGEDAndPairScores();
+    // After a few exchanges of a copy of `parent` (a fully scored agent of the
+    // same data): the counters and every pair score, brought up to date from
+    // the parent's through the edges of the moved nodes alone, the other
+    // scores marked stale; the same values as scoring from scratch. Only for
+    // undirected networks counted edge by edge; false (nothing done) when it
+    // does not apply or would not be cheaper.
+    bool _RescoreFrom(const Agent& parent);
     double getEdgeCorrectness();
 
     bool sanityCheck() const;
@@ -89,6 +96,11 @@ public:
     enum : uint8_t { ORDER_NONE, ORDER_BUILDING, ORDER_READY };
     std::vector<PairInfo> _pairOrder;
     std::atomic<uint8_t> _pairOrderState{ORDER_NONE};
+    // By variable id: the neighbours whose partners neighbour the node's
+    // partner, as the last scoring from scratch (or _RescoreFrom) found them;
+    // current while _conservedFresh is set and _dirtyGEDInfo is clear.
+    std::vector<uint32_t> _conserved;
+    bool _conservedFresh = false;
     void _dropPairOrder() { _pairOrderState.store(ORDER_NONE, std::memory_order_relaxed); }
 
 private:
