@@ -443,9 +443,9 @@ bool Agent::_RescoreFrom(const Agent& parent)
                 moved.push_back(v);
                 work += varDeg[v];
             }
+        if (work * 4 > varNb.ids.size())
+            return false;
     }
-    if (work * 4 > varNb.ids.size())
-        return false;
 
     // Each edge at a moved node once (from its smaller end when both moved):
     // conserved before, with the parent's partners, and after.
