@@ -21,6 +21,9 @@ class Agent : public Serializable
 {
 public:
     Agent(const DataHolder& holder, const NodeMapping& mapping);
+    // Rough memory of one agent with this many mapping positions and
+    // variable nodes.
+    static uint64_t EstimateBytes(uint64_t positions, uint64_t varNodes);
     void serialize(ProgramState& state) override;
     bool unserialize(const std::string& key, const std::string& value) override;
     ~Agent() override;
