@@ -21,20 +21,37 @@ const uint32_t POS_BITS = 24;
 const uint32_t POS_MASK = (1u << POS_BITS) - 1;
 
 // Stable merge of a[0 .. na) and b[0 .. nb) into out: on equal scores a's entry
-// comes first. Without branches on the comparison, which is a coin toss.
+// comes first. Without branches on the comparisons, which are coin tosses,
+// and from both ends at once: the smallest half from the front and the largest
+// from the back are two chains of dependent steps that run side by side.
 void mergeRuns(const _Dat* a, size_t na, const _Dat* b, size_t nb, _Dat* out)
 {
-    const _Dat* const ea = a + na;
-    const _Dat* const eb = b + nb;
-    while (a != ea && b != eb)
+    const size_t n = na + nb;
+    if (!na || !nb)
     {
-        const bool takeB = b->score < a->score;
-        *out++ = takeB ? *b : *a;
-        b += takeB;
-        a += !takeB;
+        std::copy(a, a + na, out);
+        std::copy(b, b + nb, out + na);
+        return;
     }
-    out = std::copy(a, ea, out);
-    std::copy(b, eb, out);
+    // Front cursors, and back cursors one past the next element to take.
+    size_t fa = 0, fb = 0, ba = na, bb = nb;
+    for (size_t k = 0; k < n / 2; ++k)
+    {
+        // The front takes b only over a strictly smaller score (or when a is
+        // done); the back takes a only over a strictly larger one.
+        const bool aLeft = fa < na, bLeft = fb < nb;
+        const bool takeB = bLeft && (!aLeft || b[fb].score < a[fa].score);
+        out[k] = takeB ? b[fb] : a[fa];
+        fb += takeB;
+        fa += !takeB;
+        const bool aBack = ba > 0, bBack = bb > 0;
+        const bool takeA = aBack && (!bBack || b[bb - 1].score < a[ba - 1].score);
+        out[n - 1 - k] = takeA ? a[ba - 1] : b[bb - 1];
+        ba -= takeA;
+        bb -= !takeA;
+    }
+    if (n & 1)
+        out[n / 2] = fa < ba ? a[fa] : b[fb];
 }
 }  // namespace
 
