@@ -10,15 +10,14 @@
 
 namespace
 {
-// One pair offered by a parent: its pair score, and the position with the
-// parent's index in the top byte.
+// One pair offered by a parent.
 struct _Dat
 {
     double score;
-    uint32_t posParent;
+    uint32_t pos;
+    uint32_t parent;
 };
-const uint32_t POS_BITS = 24;
-const uint32_t POS_MASK = (1u << POS_BITS) - 1;
+const uint32_t NO_POSITION = 0xFFFFFFFFu;
 
 // Stable merge of a[0 .. na) and b[0 .. nb) into out: on equal scores a's entry
 // comes first. Without branches on the comparisons, which are coin tosses,
@@ -60,10 +59,6 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     const uint32_t size = uint32_t(agent->_mapping.size());
     const uint32_t P = dataHolder.firstNotPrematched;
     const uint32_t nVar = dataHolder.nVar();
-    // Positions share a word with the parent index.
-    if (size > POS_MASK + 1)
-        return;
-
     // Working arrays are kept per worker thread; offspring are made by the thousand.
     thread_local std::vector<_Dat> cand, merged;
     thread_local std::vector<uint32_t> runEnd;
@@ -97,7 +92,7 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     const double* parentScores[256];
     for (uint32_t p = 0; p < n; ++p)
         parentScores[p] = parents[p]->_pairScores.data();
-    uint32_t firstPos = POS_MASK + 1;
+    uint32_t firstPos = NO_POSITION;
     {
         double firstScore = 0;
         for (uint32_t p = 0; p < n; ++p)
@@ -106,7 +101,7 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
             size_t k = 0;
             while (k < o.size() && !(o[k].score > 0))
                 ++k;
-            if (k < o.size() && (firstPos > POS_MASK || o[k].score < firstScore))
+            if (k < o.size() && (firstPos == NO_POSITION || o[k].score < firstScore))
                 firstScore = o[k].score, firstPos = o[k].pos;
         }
     }
@@ -147,7 +142,6 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
         const size_t at = cand.size();
         cand.resize(at + count);
         _Dat* out = cand.data() + at;
-        const uint32_t tag = p << POS_BITS;
         const uint32_t* ids = parentIds[p];
         const bool sameAsFirst = parents[p] == parents[0];
         uint32_t kept = 0;
@@ -159,7 +153,7 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
                 continue;
             if (p > 0 && sc > 0 && (sameAsFirst || (ids0[pos] == ids[pos] && scores0[pos] == sc)))
                 continue;
-            out[kept++] = _Dat{sc, pos | tag};
+            out[kept++] = _Dat{sc, pos, p};
         }
         cand.resize(at + kept);
         runEnd.push_back(uint32_t(cand.size()));
@@ -197,10 +191,10 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     {
         if (remaining == 0)
             break;
-        const uint32_t pos = c.posParent & POS_MASK;
+        const uint32_t pos = c.pos;
         if (choice[pos] != 255)
             continue;
-        const uint32_t parent = c.posParent >> POS_BITS;
+        const uint32_t parent = c.parent;
         const uint32_t v = parentIds[parent][pos] - 1;
         if (used[v])
             continue;
