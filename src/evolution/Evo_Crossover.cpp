@@ -19,6 +19,25 @@ struct _Dat
 };
 const uint32_t NO_POSITION = 0xFFFFFFFFu;
 
+// The order in which the parents win ties, from their mapping hashes: it
+// changes from one set of parents to the next like a shuffle would, but costs
+// no draw. (Always the same parent first would make the offspring lean on
+// it: on networks with many equal pair scores that costs alignment quality.)
+// A parent given twice keeps its first place before its second.
+void tieOrder(Agent* const* parents, uint32_t n, uint32_t* order)
+{
+    uint64_t key[256];
+    for (uint32_t p = 0; p < n; ++p)
+    {
+        uint64_t z = parents[p]->_mapping.hash[0] ^ (parents[p]->_mapping.hash[1] * 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        key[p] = z ^ (z >> 31);
+        order[p] = p;
+    }
+    std::sort(order, order + n, [&](uint32_t a, uint32_t b) { return key[a] < key[b] || (key[a] == key[b] && a < b); });
+}
+
 // Stable merge of a[0 .. na) and b[0 .. nb) into out: on equal scores a's entry
 // comes first. Without branches on the comparisons, which are coin tosses,
 // and from both ends at once: the smallest half from the front and the largest
@@ -67,9 +86,12 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     thread_local std::vector<ProteinNode*> left;
 
     // Every parent's offers come in score order, sorted once per parent:
-    // merging them, always a run with the next one, puts equal scores in
-    // parent order (and a parent's own in position order). The design leaves
-    // that order open; this one needs no sort per offspring.
+    // merging them, always a run with the next one, puts equal scores in the
+    // order of the runs (and a parent's own in position order). The design
+    // leaves that order open; this one needs no sort per offspring. The runs
+    // go in the tie order of the parents.
+    uint32_t rank[256];
+    tieOrder(parents, n, rank);
     const std::vector<PairInfo>* offers[256];
     const uint32_t* parentIds[256];
     size_t total = 0;
@@ -95,9 +117,9 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     uint32_t firstPos = NO_POSITION;
     {
         double firstScore = 0;
-        for (uint32_t p = 0; p < n; ++p)
+        for (uint32_t i = 0; i < n; ++i)
         {
-            const std::vector<PairInfo>& o = *offers[p];
+            const std::vector<PairInfo>& o = *offers[rank[i]];
             size_t k = 0;
             while (k < o.size() && !(o[k].score > 0))
                 ++k;
@@ -128,22 +150,26 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
         --remaining;
     }
 
-    // An offer above 0 that parent 0 makes too, the same node at the same
-    // position for the same score, is left out of the later parents' runs:
-    // parent 0's comes first, and whether it is taken or not, the copy would
-    // be turned down (its position or its node is taken by then).
+    // An offer above 0 that the first parent of the tie order makes too, the
+    // same node at the same position for the same score, is left out of the
+    // later runs: the first parent's comes first, and whether it is taken or
+    // not, the copy would be turned down (its position or its node is taken
+    // by then).
     cand.clear();
     runEnd.clear();
-    const double* scores0 = parentScores[0];
-    for (uint32_t p = 0; p < n; ++p)
+    const uint32_t lead = rank[0];
+    const uint32_t* idsLead = parentIds[lead];
+    const double* scoresLead = parentScores[lead];
+    for (uint32_t i = 0; i < n; ++i)
     {
+        const uint32_t p = rank[i];
         const PairInfo* order = offers[p]->data();
         const uint32_t count = uint32_t(offers[p]->size());
         const size_t at = cand.size();
         cand.resize(at + count);
         _Dat* out = cand.data() + at;
         const uint32_t* ids = parentIds[p];
-        const bool sameAsFirst = parents[p] == parents[0];
+        const bool sameAsLead = parents[p] == parents[lead];
         uint32_t kept = 0;
         for (uint32_t k = 0; k < count; ++k)
         {
@@ -151,7 +177,7 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
             const double sc = order[k].score;
             if (choice[pos] != 255)
                 continue;
-            if (p > 0 && sc > 0 && (sameAsFirst || (ids0[pos] == ids[pos] && scores0[pos] == sc)))
+            if (i > 0 && sc > 0 && (sameAsLead || (idsLead[pos] == ids[pos] && scoresLead[pos] == sc)))
                 continue;
             out[kept++] = _Dat{sc, pos, p};
         }
