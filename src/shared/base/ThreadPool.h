@@ -8,6 +8,7 @@
 // lock holds and wake-ups per worker rather than some per job.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -32,7 +33,9 @@ unsigned countCPUCores();
 class ThreadPool
 {
 public:
-    ThreadPool();
+    // The pool's messages go to `console`; none when it is null (for tools
+    // whose standard output carries data).
+    explicit ThreadPool(FILE* console = stdout);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -81,4 +84,5 @@ private:
     // until every thread is up (both under the lock).
     uint32_t _spawned;
     uint32_t _launched;
+    FILE* _console;
 };
