@@ -177,10 +177,11 @@ TEST_F(AgentTest, HandComputedScoresOfTheDefaultAlignment)
     const double nodeDist[] = {0.1, 0.1, 0.1, 0.1, 0.5, 0.0};
     for (int i = 0; i < 6; ++i)
     {
-        al.data.combinedScores(pairs[i].first, pairs[i].second) = combined[i];
-        al.data.graphletScores(pairs[i].first, pairs[i].second) = graphlet[i];
-        al.data.nodeDistScores(pairs[i].first, pairs[i].second) = nodeDist[i];
+        al.data.combinedScores.set(pairs[i].first, pairs[i].second, combined[i]);
+        al.data.graphletScores.set(pairs[i].first, pairs[i].second, graphlet[i]);
+        al.data.nodeDistScores.set(pairs[i].first, pairs[i].second, nodeDist[i]);
     }
+    al.data._PrepareSearchTables();  // the scores derived from the planted cells
 
     Agent a(al.data, al.data.varMapping);
     ASSERT_EQ(a._mapping.size(), 9u);
@@ -214,11 +215,12 @@ TEST_F(AgentTest, HandComputedScoresOfTheDefaultAlignment)
     EXPECT_NEAR(a.getNodeDistSumScore(), 0.9 / 9, 1e-12);
     // No sequence data: the mean of the absent table is 0.
     EXPECT_EQ(a.getSeqSimSumScore(), 0.0);
-    al.data.seqSimScores.setSize(5, 6);
-    std::fill(al.data.seqSimScores.data, al.data.seqSimScores.data + (uint64_t(6) << al.data.seqSimScores.shift), 0.0);
-    al.data.seqSimScores(1, 1) = 0.9;
-    al.data.seqSimScores(5, 0) = 0.45;
-    al.data.seqSimScores(0, 4) = 7.0; // not a pair of this alignment
+    al.data.seqSimScores.allocate(5, 6);
+    for (uint64_t r = 0; r < 6; ++r)
+        std::fill_n(al.data.seqSimScores.rowForWriting(r), 5, 0.0);
+    al.data.seqSimScores.set(1, 1, 0.9);
+    al.data.seqSimScores.set(5, 0, 0.45);
+    al.data.seqSimScores.set(0, 4, 7.0); // not a pair of this alignment
     EXPECT_NEAR(a.getSeqSimSumScore(), 1.35 / 9, 1e-12);
     EXPECT_DOUBLE_EQ(a.getPairGraphletScore(2), 0.6);
     EXPECT_DOUBLE_EQ(a.getPairGraphletScore(4), 1.0);
@@ -231,8 +233,9 @@ TEST_F(AgentTest, HandComputedScoresOfTheDefaultAlignment)
 
     // d moved to the empty position 5: d is removed with its edge d-c,
     // D is left alone with its edge D-E.
-    al.data.combinedScores(0, 4) = 0.45;
-    al.data.combinedScores(4, 0) = 0.35;
+    al.data.combinedScores.set(0, 4, 0.45);
+    al.data.combinedScores.set(4, 0, 0.35);
+    al.data._PrepareSearchTables();
     swapPositions(a, 3, 5);
     EXPECT_NEAR(a.getPairScore(5), (0.45 + (0.75 + 1 * 1.0) / 1 * 2) / 4.5, 1e-12);
     EXPECT_NEAR(a.getPairScore(3), (0.35 + (0.25 + 1 * 0.5) / 1 * 2) / 4.5, 1e-12);
@@ -265,7 +268,7 @@ TEST_F(AgentTest, GettersServeCachesUntilMarkedStale)
     const double score = a._score;
 
     // Changed tables are not seen while the caches are current.
-    al.data.combinedScores(1, 1) += 3.0;
+    al.data.combinedScores.set(1, 1, al.data.combinedScores(1, 1) + 3.0);
     al.data.gedCost[3] += 5.0;
     EXPECT_EQ(a.getPairScore(0), pair0);
     EXPECT_EQ(a.getPairSumScore(), mean);

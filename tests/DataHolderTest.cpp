@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "DataHolderTestUtil.h"
-#include "LookupMatrix.h"
+#include "PairTable.h"
 #include "TestUtil.h"
 
 namespace
@@ -22,47 +23,6 @@ std::vector<uint32_t> ids(std::initializer_list<uint32_t> l)
     return std::vector<uint32_t>(l);
 }
 } // namespace
-
-TEST(LookupMatrix, RowStrideIsThePowerOfTwoAtOrAboveTheWidth)
-{
-    struct Case
-    {
-        uint64_t w, h, shift;
-    } cases[] = {{1, 1, 0}, {2, 3, 1}, {5, 2, 3}, {8, 1, 3}, {9, 4, 4}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-        LookupMatrix<unsigned char> m;
-        m.setSize(c.w, c.h);
-        EXPECT_EQ(m.width, c.w);
-        EXPECT_EQ(m.height, c.h);
-        EXPECT_EQ(m.shift, c.shift);
-        ASSERT_NE(m.data, nullptr);
-        m(c.h - 1, c.w - 1) = 7;
-        EXPECT_EQ(m.data[((c.h - 1) << c.shift) | (c.w - 1)], 7);
-        EXPECT_EQ(m.row(c.h - 1), m.data + ((c.h - 1) << c.shift));
-    }
-
-    // A zero dimension releases everything.
-    LookupMatrix<double> d;
-    d.setSize(5, 3);
-    d.setSize(0, 3);
-    EXPECT_EQ(d.data, nullptr);
-    EXPECT_EQ(d.width + d.height + d.shift, 0u);
-
-    // takeFrom moves the storage and leaves the source empty.
-    LookupMatrix<double> a, b;
-    a.setSize(5, 2);
-    a(1, 4) = 2.5;
-    double* storage = a.data;
-    b.setSize(1, 1);
-    b.takeFrom(a);
-    EXPECT_EQ(b.data, storage);
-    EXPECT_EQ(b(1, 4), 2.5);
-    EXPECT_EQ(b.shift, 3u);
-    EXPECT_EQ(a.data, nullptr);
-    EXPECT_EQ(a.width + a.height + a.shift, 0u);
-}
 
 TEST_F(DataHolderTest, PrecalcRefusesUnappliedSettings)
 {
@@ -133,12 +93,12 @@ TEST_F(DataHolderTest, PipelineFollowsTheRoles)
         EXPECT_FALSE(t.data.varMapping.hashValid);
 
         // Pair tables: rows are reference ids, columns variable ids.
-        for (const LookupMatrix<double>* m : {&t.data.combinedScores, &t.data.graphletScores, &t.data.nodeDistScores})
+        for (const PairTable* m : {&t.data.combinedScores, &t.data.graphletScores, &t.data.nodeDistScores})
         {
             EXPECT_EQ(m->width, nVar + 1);
             EXPECT_EQ(m->height, nRef + 1);
         }
-        EXPECT_EQ(t.data.blastScores.data, nullptr);
+        EXPECT_FALSE(t.data.blastScores.stored());
         EXPECT_EQ(t.data.blastScores.width, 0u);
         EXPECT_EQ(t.data.seqSimScores.width, 0u);
         // The store's raw matrices are gone.
@@ -147,53 +107,60 @@ TEST_F(DataHolderTest, PipelineFollowsTheRoles)
     }
 }
 
-// Group 0, ids a=1 b=2 c=3 d=4: a <-> b, b -> c, d -> c. Width 5 gives a row stride of 8.
-TEST_F(DataHolderTest, ConnectionMatrixBecomesFourLookupTables)
+// Group 0, ids a=1 b=2 c=3 d=4: a <-> b, b -> c, d -> c. The edges reach the
+// search through the neighbour lists; the store's matrix goes at once.
+TEST_F(DataHolderTest, ConnectionMatrixIsReleasedAtTheTransfer)
 {
     TestNetworks t;
     t.add(0, {{"a", "b"}, {"b", "a"}, {"b", "c"}, {"d", "c"}});
     t.add(1, {{"x", "y"}});
     ASSERT_TRUE(t.prepare()) << t.out;
-    const std::set<std::pair<uint32_t, uint32_t>> edges = {{1, 2}, {2, 1}, {2, 3}, {4, 3}};
+    ASSERT_EQ(t.store.connMatrix[0].width, 5u);
 
     testing::internal::CaptureStdout();
     t.data._TransferConnectionMatrix(0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DataHolder: Transferring connection lookup matrix, group 0 ...\n"
                                                       "DataHolder: Generating inverted matrix...\n");
-
-    const LookupMatrix<unsigned char>* tables[] = {&t.data.predLookup[0], &t.data.predLookupInv[0],
-                                                   &t.data.succLookup[0], &t.data.succLookupInv[0]};
-    for (const LookupMatrix<unsigned char>* m : tables)
-    {
-        EXPECT_EQ(m->width, 5u);
-        EXPECT_EQ(m->height, 5u);
-        EXPECT_EQ(m->shift, 3u);
-    }
-    for (uint32_t x = 0; x < 5; ++x)
-        for (uint32_t y = 0; y < 5; ++y)
-        {
-            SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
-            const int pred = edges.count({y, x}), succ = edges.count({x, y});
-            EXPECT_EQ(t.data.predLookup[0](x, y), pred);
-            EXPECT_EQ(t.data.predLookupInv[0](x, y), 1 - pred);
-            EXPECT_EQ(t.data.succLookup[0](x, y), succ);
-            EXPECT_EQ(t.data.succLookupInv[0](x, y), 1 - succ);
-        }
-    // Copied, then released at once.
     EXPECT_EQ(t.store.connMatrix[0].width, 0u);
     EXPECT_TRUE(t.store.connMatrix[0].data.empty());
+    EXPECT_EQ(t.store.connMatrix[1].width, 3u);
+}
 
-    // An empty matrix empties all four tables of its group.
-    t.data.predLookup[1].setSize(2, 2);
-    t.store.connMatrix[1].clear();
-    testing::internal::CaptureStdout();
-    t.data._TransferConnectionMatrix(1);
-    testing::internal::GetCapturedStdout();
-    for (const LookupMatrix<unsigned char>* m :
-         {&t.data.predLookup[1], &t.data.predLookupInv[1], &t.data.succLookup[1], &t.data.succLookupInv[1]})
+// The flat lists the scoring reads, by node id: every neighbour, and the three
+// lists by direction. Group 0: a <-> b, a -> c, d -> a (ids a=1 b=2 c=3 d=4).
+TEST_F(DataHolderTest, FlatNeighbourListsByDirection)
+{
+    TestNetworks t;
+    t.add(0, {{"a", "b"}, {"b", "a"}, {"a", "c"}, {"d", "a"}});
+    t.add(1, {{"x", "y"}});
+    ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
+    auto list = [](const DataHolder::IdLists& l, uint32_t id) {
+        std::vector<uint32_t> v(l.begin(id), l.end(id));
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    struct Case
     {
-        EXPECT_EQ(m->data, nullptr);
-        EXPECT_EQ(m->width + m->height, 0u);
+        uint32_t id;
+        std::vector<uint32_t> all, outOnly, inOnly, mutual;
+    } cases[] = {
+        {1, ids({2, 3, 4}), ids({3}), ids({4}), ids({2})},
+        {2, ids({1}), ids({}), ids({}), ids({1})},
+        {3, ids({1}), ids({}), ids({1}), ids({})},
+        {4, ids({1}), ids({1}), ids({}), ids({})},
+    };
+    const DataHolder& d = t.data;
+    ASSERT_EQ(d.degreeById[0].size(), 5u);
+    EXPECT_EQ(d.degreeById[0][0], 0u);
+    EXPECT_EQ(d.neighbors[0].size(0), 0u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(list(d.neighbors[0], c.id), c.all);
+        EXPECT_EQ(list(d.outOnly[0], c.id), c.outOnly);
+        EXPECT_EQ(list(d.inOnly[0], c.id), c.inOnly);
+        EXPECT_EQ(list(d.mutual[0], c.id), c.mutual);
+        EXPECT_EQ(d.degreeById[0][c.id], c.all.size());
     }
 }
 
@@ -445,38 +412,42 @@ TEST_F(DataHolderTest, BrokenPrematchFlagsAreRepaired)
 }
 
 // The estimate made before the store is prepared covers the tables that exist
-// once the data is built, without being wildly above them. Rows of the group
-// of 600 pass a memory page, so the estimate's page rounding is exercised.
+// once the data is built (the store's connectivity matrices, there until the
+// pair tables are built, and the pair tables and edge bits), without being
+// wildly above them: with only degrees taking part, and with graphlet data,
+// whose tables are stored cell by cell.
 TEST_F(DataHolderTest, TableEstimateCoversTheBuiltTables)
 {
-    for (uint32_t varGroup : {0u, 1u})
-    {
-        SCOPED_TRACE(varGroup);
-        TestNetworks t;
-        t.settings.noWorkfiles = 1;
-        t.settings.varGroup = varGroup;
-        for (uint32_t g = 0; g < 2; ++g)
+    for (bool graphlets : {false, true})
+        for (uint32_t varGroup : {0u, 1u})
         {
-            const int n = g == 0 ? 600 : 250;
-            EdgeList ring;
-            for (int i = 0; i < n; ++i)
-                ring.push_back({"n" + std::to_string(i), "n" + std::to_string((i + 1) % n)});
-            t.add(g, ring);
+            SCOPED_TRACE(testing::Message() << "varGroup " << varGroup << (graphlets ? ", graphlets" : ""));
+            TestNetworks t;
+            t.settings.noWorkfiles = 1;
+            t.settings.varGroup = varGroup;
+            t.settings.weightGraphlets = 1;  // the graphlet table is kept
+            for (uint32_t g = 0; g < 2; ++g)
+            {
+                const int n = g == 0 ? 600 : 250;
+                EdgeList ring;
+                for (int i = 0; i < n; ++i)
+                    ring.push_back({"n" + std::to_string(i), "n" + std::to_string((i + 1) % n)});
+                t.add(g, ring);
+                if (graphlets)
+                    for (int i = 0; i < n; ++i)
+                        t.setGraphlets(g, "n" + std::to_string(i), {{0, uint32_t(i % 7)}, {5, uint32_t(i % 3)}});
+            }
+            ASSERT_TRUE(t.settings.CheckAndApply());
+            const uint64_t estimate = t.data.EstimateTableBytes();
+            ASSERT_TRUE(t.prepare()) << t.out;
+            uint64_t built = 0;
+            for (uint32_t g = 0; g < 2; ++g)
+                built += uint64_t(t.store.connMatrix[g].width) * t.store.connMatrix[g].height;
+            ASSERT_TRUE(t.precalc()) << t.out;
+            const DataHolder& d = t.data;
+            built += d.pairTableBytes() + d.refEdgeBits.size() * sizeof(uint64_t);
+            EXPECT_EQ(d.combinedScores.stored(), graphlets);
+            EXPECT_GE(estimate, built);
+            EXPECT_LE(estimate, 3 * built);
         }
-        ASSERT_TRUE(t.settings.CheckAndApply());
-        const uint64_t estimate = t.data.EstimateTableBytes();
-        ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
-
-        uint64_t built = 0;
-        const DataHolder& d = t.data;
-        for (uint32_t g = 0; g < 2; ++g)
-            for (const LookupMatrix<unsigned char>* m :
-                 {&d.predLookup[g], &d.predLookupInv[g], &d.succLookup[g], &d.succLookupInv[g]})
-                built += m->width * m->height;
-        for (const LookupMatrix<double>* m : {&d.combinedScores, &d.graphletScores, &d.nodeDistScores, &d.seqSimScores})
-            built += m->width * m->height * sizeof(double);
-        built += d.combinedScoresByVar.data.size() * sizeof(double) + d.refEdgeBits.size() * sizeof(uint64_t);
-        EXPECT_GE(estimate, built);
-        EXPECT_LE(estimate, 3 * built);
-    }
 }

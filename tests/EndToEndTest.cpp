@@ -698,8 +698,10 @@ TEST_F(EndToEnd, TablesThatCannotFitAreRefused)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers need far more address space than the limit";
 #endif
+    // Pair scores from degrees alone need no table of the pairs: what is too
+    // big here is the store's connectivity matrices (a byte per pair of ids).
     std::string a, b;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 13000; ++i)
     {
         a += "a" + std::to_string(i) + " u a" + std::to_string(i + 1) + "\n";
         b += "b" + std::to_string(i) + " u b" + std::to_string(i + 1) + "\n";
@@ -709,7 +711,7 @@ TEST_F(EndToEnd, TablesThatCannotFitAreRefused)
     RunResult r = runKestanWithAddressLimit(
         withArgs(pairArgs(), {"--pop", "4", "--threads", "1", "--maxiter", "1", "--no-workfiles"}), 300 * 1024);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("ERROR: Not enough memory: 3001 and 3001 proteins with 4 agents need about "),
+    EXPECT_NE(r.out.find("ERROR: Not enough memory: 13001 and 13001 proteins with 4 agents need about "),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Setting up connectivity matrix"), std::string::npos);

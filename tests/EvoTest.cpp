@@ -63,6 +63,7 @@ protected:
             sum += s;
         a->_pairSumScore = sum / double(a->_pairScores.size());
         a->_dirtyPairSum = false;
+        a->_dropPairOrder();  // built from the scores before
     }
     // Every agent is a valid one-to-one mapping with its prematched pairs in place.
     void expectAllSane(const char* where)
@@ -148,7 +149,7 @@ void plantRotation(DataHolder& d)
     const uint32_t n = d.nVar();
     for (uint32_t p = 0; p < d.nRef(); ++p)
         for (uint32_t v = 0; v < n; ++v)
-            d.combinedScores(p + 1, v + 1) = p == (v + 1) % n ? 0.0 : 1.0;
+            d.combinedScores.set(p + 1, v + 1, p == (v + 1) % n ? 0.0 : 1.0);
 }
 bool isRotation(const Agent* a, const DataHolder& d)
 {
@@ -215,8 +216,8 @@ TEST_F(EvoTest, GreedyMappingTakesTheBestPositionBelowTheLimit)
     DataHolder& d = net.data;
     for (uint32_t p = 0; p < 6; ++p)
         for (uint32_t v = 0; v < 6; ++v)
-            d.combinedScores(p + 1, v + 1) = 1.0;
-    auto set = [&](uint32_t v, uint32_t p, double s) { d.combinedScores(p + 1, v + 1) = s; };
+            d.combinedScores.set(p + 1, v + 1, 1.0);
+    auto set = [&](uint32_t v, uint32_t p, double s) { d.combinedScores.set(p + 1, v + 1, s); };
     set(0, 1, 0.3);
     set(0, 3, 0.2);   // node 0: the lower of two
     set(1, 0, 0.0);
@@ -259,6 +260,64 @@ TEST_F(EvoTest, GreedyMappingTakesTheBestPositionBelowTheLimit)
             for (uint32_t p = 6; p < 12 - c.unpaired.size(); ++p)
                 EXPECT_EQ(a->_mapping.ids[p], 0u) << p;
             mgr->deleteAgent(a);
+        }
+    }
+}
+
+// The greedy mappings from the prepared lists are those of the scan over every
+// free position, draw for draw: with the table by degree classes, with stored
+// cells full of ties, with several limits and with prematched pairs; a
+// negative cell leaves the choice to the scan.
+TEST_F(EvoTest, GreedyListsGiveTheMappingsOfTheScan)
+{
+    ASSERT_TRUE(Start({40, 30, 9, 4}));
+    DataHolder& d = net.data;
+    ASSERT_TRUE(d.combinedScores.byClasses());
+    struct Case
+    {
+        const char* what;
+        bool plant;          // stored cells drawn from a few values
+        bool negative;       // one cell below 0
+        double limit;
+    } cases[] = {
+        {"classes, default limit", false, false, 0.4},
+        {"classes, negative limit", false, false, -1.0},
+        {"stored ties, default limit", true, false, 0.4},
+        {"stored ties, low limit", true, false, 0.15},
+        {"stored ties, negative limit", true, false, -1.0},
+        {"a negative cell", true, true, 0.4},
+    };
+    MTRand fill(21);
+    const double values[] = {0.0, 0.1, 0.2, 0.2, 0.3, 0.5, 0.9};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.plant)
+        {
+            for (uint32_t r = 1; r <= d.nRef(); ++r)
+                for (uint32_t v = 1; v <= d.nVar(); ++v)
+                    d.combinedScores.set(r, v, values[fill.uniformInt(6)]);
+            if (c.negative)
+                d.combinedScores.set(d.nRef(), 3, -0.25);
+            d.combinedScores.finish(true);
+        }
+        net.settings.evo_greedyInitScoreLimit = c.limit;
+        for (uint32_t seed = 1; seed <= 6; ++seed)
+        {
+            Agent* scan = mgr->newAgent();
+            Agent* lists = mgr->newAgent();
+            evo->greedy.built = false;
+            MTRand r1(seed), r2(seed);
+            evo->_InitMappingGreedy(scan, r1);
+            evo->_PrepareGreedy();
+            ASSERT_TRUE(evo->_GreedyListsCurrent());
+            EXPECT_EQ(evo->greedy.useScan, c.negative);
+            evo->_InitMappingGreedy(lists, r2);
+            ASSERT_EQ(lists->_mapping.ids, scan->_mapping.ids) << "seed " << seed;
+            ASSERT_TRUE(lists->sanityCheck());
+            EXPECT_EQ(r1.nextWord(), r2.nextWord());
+            mgr->deleteAgent(scan);
+            mgr->deleteAgent(lists);
         }
     }
 }
@@ -663,11 +722,12 @@ TEST_F(EvoTest, GreedyShareOfTheOffspring)
         net.settings.evo_greedyInitPerRound = c.share;
         evo->CreateOffspring(c.count);
         ASSERT_EQ(evo->offspring.size(), c.total);
-        // The greedy ones come first.
+        // The greedy ones come first; every one is scored by the job that made it.
         for (uint32_t i = 0; i < c.total; ++i)
         {
             EXPECT_EQ(allUnpaired(evo->offspring[i]), i < c.greedy) << i;
-            EXPECT_TRUE(evo->offspring[i]->anyDirty());
+            EXPECT_FALSE(evo->offspring[i]->anyDirty());
+            EXPECT_TRUE(evo->offspring[i]->_mapping.hashValid);
         }
         for (Agent* a : evo->offspring)
             mgr->deleteAgent(a);

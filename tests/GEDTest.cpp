@@ -90,12 +90,39 @@ TEST_F(GEDTest, IndexedCountersMatchPlainScanOnRandomNetworks)
             const NodeMapping m = al.randomMapping(rng);
             const std::vector<uint32_t> iv = al.indexOf(m);
             const NodeMapping& ref = al.data.refMapping;
-            GEDInfo wholeIndexed, wholePlain;
-            calcWholeGEDIndexed(al.data, m, ref, wholeIndexed, iv);
+            GEDInfo wholePlain;
             calcWholeGED(al.data, m, ref, wholePlain);
-            for (int k = 1; k < GED_COUNTERS; ++k)
-                EXPECT_EQ(wholeIndexed.counts[k], wholePlain.counts[k]) << "counter " << k;
-            EXPECT_EQ(wholeIndexed.counts[0], 0u);
+            // Undirected networks this small are counted edge by edge on the
+            // reference edge bits; without the bits, position by position.
+            EXPECT_EQ(al.data.refEdgeBits.empty(), directed && al.data.directed);
+            const std::vector<uint64_t> bits = al.data.refEdgeBits;
+            for (bool withBits : {true, false})
+            {
+                SCOPED_TRACE(withBits ? "edge bits" : "no edge bits");
+                al.data.refEdgeBits = withBits ? bits : std::vector<uint64_t>();
+                GEDInfo wholeIndexed;
+                calcWholeGEDIndexed(al.data, m, ref, wholeIndexed, iv);
+                for (int k = 1; k < GED_COUNTERS; ++k)
+                    EXPECT_EQ(wholeIndexed.counts[k], wholePlain.counts[k]) << "counter " << k;
+                EXPECT_EQ(wholeIndexed.counts[0], 0u);
+                if (!al.data.directed)
+                {
+                    // The conserved neighbours of each variable node are the
+                    // counter 15 of its position (0 where it is unaligned).
+                    GEDInfo whole;
+                    std::vector<uint32_t> conserved(iv.size() + 1, 7);
+                    calcWholeGEDUndirected(al.data, m, ref, whole, iv, conserved.data());
+                    EXPECT_EQ(dump(whole), dump(wholeIndexed));
+                    for (uint32_t p = 0; p < al.size(); ++p)
+                        if (m.ids[p])
+                        {
+                            GEDInfo one;
+                            calcPairGEDIndexed(al.data, m, ref, p, one, iv);
+                            EXPECT_EQ(conserved[m.ids[p]], one.counts[15]) << "position " << p;
+                        }
+                }
+            }
+            al.data.refEdgeBits = bits;
 
             for (uint32_t p = 0; p < al.size(); ++p)
             {

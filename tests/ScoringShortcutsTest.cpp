@@ -3,6 +3,7 @@
 // new agents and the reference edge bits. Each must give the same values bit for
 // bit, and the same offspring from the same random draws.
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "Agent.h"
 #include "AgentMgr.h"
+#include "AlgoBase.h"
 #include "DataHolder.h"
 #include "Evo.h"
 #include "GED.h"
@@ -136,7 +138,7 @@ class ScoringShortcutsTest : public TempDirTest, public ::testing::WithParamInte
 {
 };
 
-TEST_P(ScoringShortcutsTest, ExchangeScoresEqualTrialExchanges)
+TEST_P(ScoringShortcutsTest, BestExchangeIsTheBestTrialExchange)
 {
     const ShortcutCase& c = GetParam();
     Net net;
@@ -146,8 +148,8 @@ TEST_P(ScoringShortcutsTest, ExchangeScoresEqualTrialExchanges)
         return;
     MTRand r(5);
     const uint32_t size = net.size(), P = net.P();
-    std::vector<double> fast(size);
-    uint32_t adjacentTrials = 0;
+    const uint32_t NONE = 0xFFFFFFFFu;
+    uint32_t adjacentTrials = 0, taken = 0;
     for (int round = 0; round < 2; ++round)
     {
         std::unique_ptr<Agent> a = net.randomAgent(r);
@@ -155,27 +157,37 @@ TEST_P(ScoringShortcutsTest, ExchangeScoresEqualTrialExchanges)
         // Every position, prematched ones included: the sums do not depend on it.
         for (uint32_t pos = 0; pos < size; ++pos)
         {
-            a->getExchangeScores(pos, P, fast.data());
-            std::string mismatch;
-            for (uint32_t j = P; j < size && mismatch.empty(); ++j)
+            std::vector<double> sums(size);
+            for (uint32_t j = P; j < size; ++j)
             {
-                const double e = trialExchange(plain, pos, j);
-                if (bitsOf(e) != bitsOf(fast[j]))
-                    mismatch = "pos " + std::to_string(pos) + ", j " + std::to_string(j) + ": " + std::to_string(e) +
-                               " vs " + std::to_string(fast[j]);
+                sums[j] = trialExchange(plain, pos, j);
                 const ProteinNode* u = a->_mapping.node[pos];
                 const ProteinNode* w = a->_mapping.node[j];
                 if (u && w && u->neighbors.count(const_cast<ProteinNode*>(w)))
                     ++adjacentTrials;
             }
-            ASSERT_EQ(mismatch, "");
+            // No bound, the bound the search uses, and one that nothing meets.
+            const double current = plain.getPairScore(pos);
+            for (double bound : {std::numeric_limits<double>::infinity(), 2 * current, -1.0})
+            {
+                uint32_t expected = NONE;
+                double best = bound;
+                for (uint32_t j = P; j < size; ++j)
+                    if (sums[j] < best)
+                        best = sums[j], expected = j;
+                ASSERT_EQ(a->getBestExchange(pos, P, bound), expected) << "pos " << pos << ", bound " << bound;
+                taken += expected != NONE && bound == 2 * current;
+            }
             // The trials leave exactly the same caches stale.
+            plain._pairDirty[pos] = 1;
             ASSERT_EQ(a->_pairDirty, plain._pairDirty) << "pos " << pos;
             ASSERT_EQ(a->_mapping.ids, plain._mapping.ids);
         }
     }
-    // The correction for exchanging two neighbours has been exercised.
+    // The correction for exchanging two neighbours has been exercised, and
+    // exchanges below the search's bound have been found.
     EXPECT_GT(adjacentTrials, 0u);
+    EXPECT_GT(taken, 0u);
 }
 
 TEST_P(ScoringShortcutsTest, DirectedMutationMakesTheSameOffspring)
@@ -252,12 +264,8 @@ TEST_P(ScoringShortcutsTest, GenerationsAreTheSameWithoutTheShortcuts)
     if (!c.counted)
         return;  // nothing to switch off
     auto run = [&](bool shortcuts, std::vector<std::unique_ptr<Agent>>& out) {
-        const std::vector<uint64_t> bits = net.data.refEdgeBits;
         if (!shortcuts)
-        {
-            net.data.refEdgeBits.clear();
             net.data.countedExchangeTrials = false;
-        }
         AgentMgr mgr(net.data);
         Evo evo(net.data, nullptr);
         evo.Link(mgr);
@@ -272,7 +280,6 @@ TEST_P(ScoringShortcutsTest, GenerationsAreTheSameWithoutTheShortcuts)
             out.back()->_life = a->_life;
         }
         evo.Unlink();
-        net.data.refEdgeBits = bits;
         net.data.countedExchangeTrials = true;
     };
     std::vector<std::unique_ptr<Agent>> withShortcuts, without;
@@ -284,6 +291,61 @@ TEST_P(ScoringShortcutsTest, GenerationsAreTheSameWithoutTheShortcuts)
         std::string why;
         ASSERT_TRUE(sameAgent(*withShortcuts[k], *without[k], why)) << "agent " << k << ": " << why;
         EXPECT_EQ(withShortcuts[k]->_life, without[k]->_life);
+    }
+}
+
+// A copy of a scored agent with a few exchanges, brought up to date from the
+// parent's scores, equals the same mapping scored from scratch: counters,
+// every pair score and the final score. Exchanges of neighbours, of empty
+// slots and of unaligned nodes are all among them.
+TEST_P(ScoringShortcutsTest, RescoreFromTheParentEqualsScoringFromScratch)
+{
+    const ShortcutCase& c = GetParam();
+    Net net;
+    ASSERT_TRUE(net.Build(c, 17));
+    const DataHolder& d = net.data;
+    const bool applies = !d.directed && !d.refEdgeBits.empty() && d.settings.usePairGED;
+    MTRand r(9);
+    const uint32_t size = net.size(), P = net.P();
+    uint32_t rescored = 0;
+    for (int round = 0; round < 30; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::unique_ptr<Agent> parent = net.randomAgent(r);
+        scoreAgent(*parent);
+        Agent child(d, parent->_mapping), fresh(d, parent->_mapping);
+        child.copyFrom(*parent);
+        const uint32_t exchanges = 1 + r.uniformInt(round < 20 ? 3 : 40);
+        for (uint32_t k = 0; k < exchanges; ++k)
+            Evo::_ExchangePositions(&child, P + r.uniformInt(size - P - 1), P + r.uniformInt(size - P - 1));
+        const bool done = child._RescoreFrom(*parent);
+        if (!applies)
+        {
+            EXPECT_FALSE(done);
+            continue;
+        }
+        if (!done)
+            continue;  // too many moves to be the smaller job
+        ++rescored;
+        EXPECT_FALSE(child._dirtyGEDInfo);
+        scoreAgent(child);
+        fresh._mapping = child._mapping;
+        fresh.makeDirty();
+        scoreAgent(fresh);
+        std::string why;
+        ASSERT_TRUE(sameAgent(child, fresh, why)) << why;
+        EXPECT_EQ(child._conserved, fresh._conserved);
+        ASSERT_EQ(bitsOf(child._pairSumScore), bitsOf(fresh._pairSumScore));
+        ASSERT_EQ(bitsOf(child._gedScore), bitsOf(fresh._gedScore));
+        // The rescored child can be a parent in its turn.
+        Agent grandchild(d, child._mapping);
+        grandchild.copyFrom(child);
+        Evo::_ExchangePositions(&grandchild, P, size - 1);
+        ASSERT_TRUE(grandchild._RescoreFrom(child));
+    }
+    if (applies)
+    {
+        EXPECT_GT(rescored, 10u);
     }
 }
 
@@ -324,54 +386,52 @@ class ScoringTablesTest : public TempDirTest
 {
 };
 
-// Undirected 40 + 40 nodes. The shortcuts stand on the edge table holding
-// exactly the list edges; a table that disagrees (as a stale connectivity work
-// file could) turns them off, and the plain table path is used instead.
-TEST_F(ScoringTablesTest, ShortcutsOnlyWhenTheEdgeTableMatchesTheLists)
+// Undirected 40 + 40 nodes, pair scores from degrees alone. The combined table
+// is kept by degree classes, and the class of a node fixes its degree (which
+// the trial exchanges rely on); forced into stored cells, it gives the same
+// search.
+TEST_F(ScoringTablesTest, TableByClassesAndStoredTableGiveTheSameSearch)
 {
     Net net;
     ASSERT_TRUE(net.Build(kCases[0], 15));
     DataHolder& d = net.data;
-    ASSERT_FALSE(d.refEdgeBits.empty());
-    ASSERT_TRUE(d.countedExchangeTrials);
-    const uint32_t R = d.refGroup();
-    for (uint32_t x = 1; x <= d.nRef(); ++x)
-        for (uint32_t y = 0; y <= d.nRef(); ++y)
-            ASSERT_EQ(uint32_t(d.refEdgeBits[x * d.refEdgeWords + (y >> 6)] >> (y & 63)) & 1u,
-                      uint32_t(d.succLookup[R](x, y)))
-                << x << "," << y;
-    for (uint32_t v = 0; v <= d.nVar(); ++v)
-        for (uint32_t x = 0; x <= d.nRef(); ++x)
-            ASSERT_EQ(d.combinedScoresByVar.at(x, v), d.combinedScores(x, v));
+    ASSERT_TRUE(d.combinedScores.byClasses());
+    ASSERT_TRUE(d.classesFixDegrees);
+    ASSERT_TRUE(d.nonNegativePairScores);
+    for (uint32_t v = 1; v <= d.nVar(); ++v)
+        ASSERT_EQ(d.classDegree[0][d.combinedScores.varClass()[v]], d.degreeById[d.varGroup()][v]);
 
-    // Whole-mapping counters through the bits and through the byte table.
-    MTRand r(8);
-    std::unique_ptr<Agent> a = net.randomAgent(r);
-    GEDInfo viaBits, viaBytes;
-    calcWholeGEDIndexed(d, a->_mapping, d.refMapping, viaBits, a->_indexv);
-    std::vector<uint64_t> bits;
-    bits.swap(d.refEdgeBits);
-    calcWholeGEDIndexed(d, a->_mapping, d.refMapping, viaBytes, a->_indexv);
-    EXPECT_EQ(0, std::memcmp(viaBits.counts, viaBytes.counts, sizeof(viaBits.counts)));
-    EXPECT_GT(viaBits.counts[15], 0u);
-
-    // A cell set where the lists have no edge (node 1 has at most a few neighbours).
-    uint32_t y = 2;
-    while (d.succLookup[R](1, y))
-        ++y;
-    d.succLookup[R](1, y) = 1;
+    auto run = [&](std::vector<std::unique_ptr<Agent>>& out) {
+        AgentMgr mgr(net.data);
+        Evo evo(net.data, nullptr);
+        evo.Link(mgr);
+        evo.rng->seed(78);
+        evo.Init();
+        for (int g = 0; g < 4; ++g)
+            evo.Update();
+        for (Agent* a : mgr.agents)
+        {
+            out.emplace_back(new Agent(net.data, a->_mapping));
+            out.back()->copyFrom(*a);
+        }
+        evo.Unlink();
+    };
+    std::vector<std::unique_ptr<Agent>> byClasses, stored;
+    run(byClasses);
+    // Writing one cell with its own value makes the table stored.
+    d.combinedScores.set(1, 1, d.combinedScores(1, 1));
+    d.combinedScores.finish(true);
     d._PrepareSearchTables();
-    EXPECT_TRUE(d.refEdgeBits.empty());
-    EXPECT_FALSE(d.countedExchangeTrials);
-    // An edge missing from the table.
-    d.succLookup[R](1, y) = 0;
-    d._PrepareSearchTables();
+    ASSERT_TRUE(d.combinedScores.stored());
+    ASSERT_FALSE(d.classesFixDegrees);
     ASSERT_TRUE(d.countedExchangeTrials);
-    const uint32_t nb = d.refMapping.node[0]->neighborList.ids[0];
-    d.succLookup[R](1, nb) = 0;
-    d._PrepareSearchTables();
-    EXPECT_TRUE(d.refEdgeBits.empty());
-    EXPECT_FALSE(d.countedExchangeTrials);
+    run(stored);
+    ASSERT_EQ(byClasses.size(), stored.size());
+    for (size_t k = 0; k < stored.size(); ++k)
+    {
+        std::string why;
+        ASSERT_TRUE(sameAgent(*byClasses[k], *stored[k], why)) << "agent " << k << ": " << why;
+    }
 }
 } // namespace
 

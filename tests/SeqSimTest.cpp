@@ -72,7 +72,7 @@ TEST_F(SeqSimTest, PairLandsInTheRoleOrientedCell)
                 << out;
             EXPECT_TRUE(contains(out, "ReadSEQSIMMatrix: ... Done!\n"));
 
-            const LookupMatrix<double>& m = t.data.seqSimScores;
+            const PairTable& m = t.data.seqSimScores;
             ASSERT_EQ(m.width, t.nVar() + 1);
             ASSERT_EQ(m.height, t.nRef() + 1);
             // Unnamed pairs and the border keep the null value itself, [0][0] included.
@@ -182,7 +182,7 @@ TEST_F(SeqSimTest, UnusedWhenBothWeightsAreZero)
     EXPECT_EQ(setup(t, ok), "");
     EXPECT_TRUE(ok);
     EXPECT_EQ(t.data.seqSimScores.width, 0u);
-    EXPECT_EQ(t.data.seqSimScores.data, nullptr);
+    EXPECT_FALSE(t.data.seqSimScores.stored());
 }
 
 TEST_F(SeqSimTest, CacheFile)
@@ -234,7 +234,7 @@ TEST_F(SeqSimTest, CacheFile)
         EXPECT_EQ(contains(out, "DataHolder: Loading sequence similarity from text file (may take a while...)\n"),
                   c.textRead)
             << out;
-        const LookupMatrix<double>& m = t.data.seqSimScores;
+        const PairTable& m = t.data.seqSimScores;
         ASSERT_EQ(m.width, t.nVar() + 1);
         ASSERT_EQ(m.height, t.nRef() + 1);
         const uint32_t a = t.node(0, "a")->id, x = t.node(1, "x")->id;
@@ -259,6 +259,7 @@ TEST_F(SeqSimTest, SecondRunReadsTheCacheNotTheText)
         SCOPED_TRACE(run == 0 ? "first run" : "second run");
         TestNetworks t;
         buildNetworks(t);
+        t.settings.weightSeqSim = 1;  // the final score reads the table, so it is kept
         if (run == 0)
             writeFile("seq.txt", "b z 0.6\n");
         else
@@ -272,5 +273,29 @@ TEST_F(SeqSimTest, SecondRunReadsTheCacheNotTheText)
         EXPECT_EQ(t.data.combinedScores(z, b), t.data.nodeDistScores(z, b) * t.settings.pairWeightNodeDist +
                                                    t.data.graphletScores(z, b) * t.settings.pairWeightGraphlets +
                                                    (1 - 0.6) * t.settings.pairWeightSeqSim);
+    }
+}
+
+// Only the final score reads the sequence table after preparation: without its
+// weight the table is gone once it has entered the combined table.
+TEST_F(SeqSimTest, TableIsKeptOnlyForTheFinalScore)
+{
+    for (double weight : {0.0, 0.5})
+    {
+        SCOPED_TRACE(testing::Message() << "weightSeqSim " << weight);
+        TestNetworks t;
+        buildNetworks(t);
+        t.settings.weightSeqSim = weight;
+        writeFile("seq.txt", "b z 0.6\n");
+        ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
+        const uint32_t b = t.node(0, "b")->id, z = t.node(1, "z")->id;
+        EXPECT_EQ(t.data.combinedScores(z, b), t.data.nodeDistScores(z, b) * t.settings.pairWeightNodeDist +
+                                                   t.data.graphletScores(z, b) * t.settings.pairWeightGraphlets +
+                                                   (1 - 0.6) * t.settings.pairWeightSeqSim);
+        EXPECT_EQ(t.data.seqSimScores.stored(), weight > 0);
+        if (weight > 0)
+        {
+            EXPECT_EQ(t.data.seqSimScores(z, b), 1 - 0.6);
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Adler32.h"
+#include "Agent.h"
 #include "DataHolder.h"
 #include "DataHolderTestUtil.h"
 #include "Matrix.h"
@@ -22,7 +23,7 @@ class SimilarityTest : public TempDirTest
 const double NORM = 30.24731991;
 
 // Every cell of a pair table, border included, for a table sized like the networks.
-void expectTable(const TestNetworks& t, const LookupMatrix<double>& m,
+void expectTable(const TestNetworks& t, const PairTable& m,
                  double (*cell)(const ProteinNode*, const ProteinNode*))
 {
     ASSERT_EQ(m.width, t.nVar() + 1);
@@ -39,7 +40,7 @@ void expectTable(const TestNetworks& t, const LookupMatrix<double>& m,
                 << t.ref(r)->name() << " / " << t.var(v)->name();
 }
 
-bool sameTable(const LookupMatrix<double>& a, const LookupMatrix<double>& b)
+bool sameTable(const PairTable& a, const PairTable& b)
 {
     if (a.width != b.width || a.height != b.height)
         return false;
@@ -196,7 +197,6 @@ TEST_F(SimilarityTest, GraphletTableWithoutDataCopiesNodeDistance)
     EXPECT_TRUE(contains(t.out, "DataHolder: No graphlet data present, using node distance values...\n"));
     EXPECT_FALSE(contains(t.out, "grsigs-"));
     EXPECT_TRUE(sameTable(t.data.graphletScores, t.data.nodeDistScores));
-    EXPECT_NE(t.data.graphletScores.data, t.data.nodeDistScores.data);
 }
 
 TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutPool)
@@ -211,6 +211,7 @@ TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutPool)
     for (TestNetworks* t : {&serial, &parallel})
     {
         t->settings.noWorkfiles = 1; // both must compute
+        t->settings.weightGraphlets = 1;  // keeps the table after preparation
         t->settings.varGroup = 1;
         t->settings.pairNullValue = 0.75;
         buildGraphletNetworks(*t, true);
@@ -268,6 +269,7 @@ TEST_F(SimilarityTest, GraphletCacheFile)
         SCOPED_TRACE(c.what);
         TestNetworks t;
         t.settings.noWorkfiles = c.noWorkfiles;
+        t.settings.weightGraphlets = 1;  // keeps the table after preparation
         buildGraphletNetworks(t, true);
         ASSERT_TRUE(t.prepare()) << t.out;
         const std::string file = grsigsName(t.data);
@@ -311,20 +313,21 @@ TEST_F(SimilarityTest, GraphletCacheFile)
 // A second run on the same networks finds the dumped table.
 TEST_F(SimilarityTest, SecondRunReusesTheGraphletCache)
 {
-    LookupMatrix<double> first;
+    PairTable first;
     for (int run = 0; run < 2; ++run)
     {
         SCOPED_TRACE(run == 0 ? "first run" : "second run");
         TestNetworks t;
+        t.settings.weightGraphlets = 1;  // keeps the table after preparation
         buildGraphletNetworks(t, true);
         ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
         EXPECT_EQ(contains(t.out, "DataHolder: Precalculating graphlet scores...\n"), run == 0);
         if (run == 0)
         {
-            first.setSize(t.data.graphletScores.width, t.data.graphletScores.height);
+            first.allocate(t.data.graphletScores.width, t.data.graphletScores.height);
             for (uint64_t r = 0; r < first.height; ++r)
                 for (uint64_t c = 0; c < first.width; ++c)
-                    first(r, c) = t.data.graphletScores(r, c);
+                    first.rowForWriting(r)[c] = t.data.graphletScores(r, c);
         }
         else
             EXPECT_TRUE(sameTable(first, t.data.graphletScores));
@@ -348,7 +351,7 @@ TEST_F(SimilarityTest, BlastValuesByRole)
         t.data._TransferBLASTScores();
         const std::string out = testing::internal::GetCapturedStdout();
 
-        const LookupMatrix<double>& m = t.data.blastScores;
+        const PairTable& m = t.data.blastScores;
         ASSERT_EQ(m.width, t.nVar() + 1);
         ASSERT_EQ(m.height, t.nRef() + 1);
         for (size_t i = 0; i < names0.size(); ++i)
@@ -371,7 +374,9 @@ TEST_F(SimilarityTest, BlastValuesByRole)
     }
 }
 
-TEST_F(SimilarityTest, NoBlastDataGivesDummyEntries)
+// Without BLAST data every cell would be -1, which the combined table never
+// takes: no table is made at all (CombinedTableWithoutBlast shows the result).
+TEST_F(SimilarityTest, NoBlastDataMakesNoTable)
 {
     TestNetworks t;
     t.add(0, {{"a", "b"}});
@@ -380,11 +385,8 @@ TEST_F(SimilarityTest, NoBlastDataGivesDummyEntries)
     testing::internal::CaptureStdout();
     t.data._TransferBLASTScores();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DataHolder: No BLAST data present, using dummy entries...\n");
-    ASSERT_EQ(t.data.blastScores.width, 3u);
-    ASSERT_EQ(t.data.blastScores.height, 4u);
-    for (uint64_t r = 0; r < 4; ++r)
-        for (uint64_t c = 0; c < 3; ++c)
-            EXPECT_EQ(t.data.blastScores(r, c), -1.0);
+    EXPECT_FALSE(t.data.blastScores.stored());
+    EXPECT_EQ(t.data.blastScores.width, 0u);
 }
 
 // One cell per case: node distance 0.1, graphlet 0.2, sequence 0.3, weights 2, 3, 5.
@@ -422,13 +424,13 @@ TEST(DataHolder, CombinedScoreTakesBlastWithinThreshold)
         DataHolder d(s);
         struct Fill
         {
-            LookupMatrix<double>& m;
+            PairTable& m;
             double value;
         } fills[] = {{d.blastScores, c.blast}, {d.nodeDistScores, 0.1}, {d.graphletScores, 0.2}, {d.seqSimScores, 0.3}};
         for (Fill& f : fills)
         {
-            f.m.setSize(1, 1);
-            f.m(0, 0) = f.value;
+            f.m.allocate(1, 1);
+            f.m.set(0, 0, f.value);
         }
         if (!c.seqLoaded)
             d.seqSimScores.release();
@@ -441,24 +443,41 @@ TEST(DataHolder, CombinedScoreTakesBlastWithinThreshold)
         ASSERT_EQ(d.combinedScores.width, 1u);
         ASSERT_EQ(d.combinedScores.height, 1u);
         EXPECT_EQ(d.combinedScores(0, 0), c.expected);
-        EXPECT_EQ(d.blastScores.data, nullptr);
-        EXPECT_EQ(d.blastScores.width + d.blastScores.height + d.blastScores.shift, 0u);
+        EXPECT_FALSE(d.blastScores.stored());
+        EXPECT_EQ(d.blastScores.width + d.blastScores.height, 0u);
     }
 }
 
 // Without BLAST data the whole table, border included, is the weighted sum.
+// Only the final score reads the graphlet table afterwards: without its weight
+// the table is gone once it has entered the combined table.
 TEST_F(SimilarityTest, CombinedTableWithoutBlast)
 {
-    TestNetworks t;
-    t.settings.pairWeightNodeDist = 0.5;
-    t.settings.pairWeightGraphlets = 2;
-    buildGraphletNetworks(t, true);
-    ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
-    const DataHolder& d = t.data;
-    ASSERT_EQ(d.combinedScores.width, t.nVar() + 1);
-    ASSERT_EQ(d.combinedScores.height, t.nRef() + 1);
-    for (uint64_t r = 0; r <= t.nRef(); ++r)
-        for (uint64_t c = 0; c <= t.nVar(); ++c)
-            EXPECT_EQ(d.combinedScores(r, c), d.nodeDistScores(r, c) * 0.5 + d.graphletScores(r, c) * 2)
-                << r << "," << c;
+    for (double weight : {0.0, 1.0})
+    {
+        SCOPED_TRACE(testing::Message() << "weightGraphlets " << weight);
+        TestNetworks t;
+        t.settings.pairWeightNodeDist = 0.5;
+        t.settings.pairWeightGraphlets = 2;
+        t.settings.weightGraphlets = weight;
+        buildGraphletNetworks(t, true);
+        ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
+        const DataHolder& d = t.data;
+        ASSERT_EQ(d.combinedScores.width, t.nVar() + 1);
+        ASSERT_EQ(d.combinedScores.height, t.nRef() + 1);
+        const double null = t.settings.pairNullValue;
+        for (uint64_t r = 0; r <= t.nRef(); ++r)
+            for (uint64_t c = 0; c <= t.nVar(); ++c)
+            {
+                const double graphlet = r && c ? calcGraphletDistance(t.data.varMapping.node[c - 1],
+                                                                      t.data.refMapping.node[r - 1])
+                                               : (r || c ? null : 0.0);
+                EXPECT_EQ(d.combinedScores(r, c), d.nodeDistScores(r, c) * 0.5 + graphlet * 2) << r << "," << c;
+            }
+        EXPECT_EQ(d.graphletScores.stored(), weight > 0);
+        // An agent's pair graphlet score reads the table while it is kept.
+        Agent a(d, d.varMapping);
+        EXPECT_EQ(a.getPairGraphletScore(0),
+                  weight > 0 ? calcGraphletDistance(d.varMapping.node[0], d.refMapping.node[0]) : 0.0);
+    }
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "NodeMapping.h"
+
 #include "AlgoBase.h"
 #include "PairInfo.h"
 
@@ -26,6 +28,18 @@ public:
     void _InitMappingGreedy(Agent* agent, MTRand& rng);
     static void _Init_Random_MT(MTRand& rng, void* agent, void* solver, void* extra);
     static void _Init_Greedy_MT(MTRand& rng, void* agent, void* solver, void* extra);
+    // The position the greedy initialisation gives each node, by scanning
+    // every free reference position: what _InitMappingGreedy computes from the
+    // lists when they are there.
+    void _GreedyScan(NodeMapping& m, const std::vector<uint32_t>& order, double limit);
+    // Builds, for the current table and limit, the lists _InitMappingGreedy
+    // walks: for each variable node (or each class of a table by classes) the
+    // free reference positions that score below the limit, by score and then
+    // by position. With a negative cell, where the scan's stop at a perfect
+    // score can pass over a lower one, the scan is used instead. Main thread
+    // only, before greedy jobs are queued; on the pool when there is one.
+    void _PrepareGreedy();
+    bool _GreedyListsCurrent() const;
     // Position exchange; withFlags false leaves the agent-level flags and the hash alone.
     static void _ExchangePositions(Agent* agent, uint32_t i, uint32_t j, bool withFlags = true);
 
@@ -49,4 +63,14 @@ public:
 
     std::vector<Agent*> offspring;
     uint32_t dedupCounter = 0;
+
+    struct GreedyLists
+    {
+        bool built = false;
+        uint64_t tableVersion = 0;
+        double limit = 0;
+        bool byClass = false;   // lists by variable class of combinedScores, else by variable node
+        bool useScan = false;   // a negative cell: the scan decides
+        std::vector<std::vector<uint32_t>> lists;
+    } greedy;
 };

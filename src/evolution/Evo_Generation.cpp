@@ -62,29 +62,33 @@ void Evo::CreateOffspring(uint32_t count)
 {
     agentMgr->AssertCompacted();
     offspring.reserve(offspring.size() + count);
+    const uint32_t g = _GreedyCount(count, settings.evo_greedyInitPerRound);
+    if (g)
+        _PrepareGreedy();
+    // The whole batch is queued under one hold of the pool lock; the workers
+    // are woken once, by waitUntilEmpty.
     if (pool)
     {
         pool->assertIdle();
         pool->_sync.lock();
     }
-    const uint32_t g = _GreedyCount(count, settings.evo_greedyInitPerRound);
     for (uint32_t i = 0; i != g; ++i)
     {
         Agent* a = agentMgr->newAgent();
         offspring.push_back(a);
         if (pool)
-            pool->addJob(_Init_Greedy_MT, a, this, nullptr);
+            pool->addJobUnsafe(_Init_Greedy_MT, a, this, nullptr);
         else
-            _InitMappingGreedy(a, *rng);
+            _Init_Greedy_MT(*rng, a, this, nullptr);
     }
     for (uint32_t i = g; i < count; ++i)
     {
         Agent* a = agentMgr->newAgent();
         offspring.push_back(a);
         if (pool)
-            pool->addJob(_Mutate_MT, a, this, nullptr);
+            pool->addJobUnsafe(_Mutate_MT, a, this, nullptr);
         else
-            _InitOffspringAgent(a, *rng);
+            _Mutate_MT(*rng, a, this, nullptr);
     }
     if (pool)
     {
@@ -101,8 +105,11 @@ static const double PMX_FACTOR_SAME = double(0.33f);
 void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
 {
     const AgentMgr& mgr = *agentMgr;
+    // The parent an offspring is a mutated copy of, if it is one.
+    const Agent* from = nullptr;
     for (;;)
     {
+        from = nullptr;
         const uint32_t pick = r.nextWord() & 127;
         if (pick < 10)
         {
@@ -110,12 +117,14 @@ void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
         }
         else if (pick < 30)
         {
-            agent->copyFrom(*mgr.GetRandomAgent(r));
+            from = mgr.GetRandomAgent(r);
+            agent->copyFrom(*from);
             _DoPMXMutation(agent, r, PMX_FACTOR_ANY, 128);
         }
         else if (pick < 50)
         {
-            agent->copyFrom(*mgr.GetRandomAgent(r, 15));
+            from = mgr.GetRandomAgent(r, 15);
+            agent->copyFrom(*from);
             _DoPMXMutation(agent, r, PMX_FACTOR_BEST, 0);
         }
         else if (pick < 90)
@@ -124,6 +133,7 @@ void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
             Agent* b = mgr.GetRandomAgent(r);
             if (a == b)
             {
+                from = a;
                 agent->copyFrom(*a);
                 _DoPMXMutation(agent, r, PMX_FACTOR_SAME, 128);
             }
@@ -133,6 +143,7 @@ void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
         else if (pick < 110)
         {
             Agent* parent = mgr.GetRandomAgent(r, uint32_t(mgr.agents.size()));
+            from = parent;
             agent->copyFrom(*parent);
             if (!_DoDirectedMutation(agent, r, uint32_t(parent->_mapping.size()), 20))
                 continue;
@@ -152,12 +163,20 @@ void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
         }
         break;
     }
-    agent->makeDirty();
+    // A copy with a few exchanges is brought up to date from its parent's
+    // scores; anything else is scored from scratch.
+    if (!(from && agent->_RescoreFrom(*from)))
+        agent->makeDirty();
 }
 
+// An offspring is scored by the job that makes it, right after: the scores
+// are those the next generation's scoring batch would compute, and one batch
+// per generation spreads better over the workers than two.
 void Evo::_Mutate_MT(MTRand& r, void* agent, void* solver, void*)
 {
-    static_cast<Evo*>(solver)->_InitOffspringAgent(static_cast<Agent*>(agent), r);
+    Agent* a = static_cast<Agent*>(agent);
+    static_cast<Evo*>(solver)->_InitOffspringAgent(a, r);
+    scoreAgent(*a);
 }
 
 float Evo::CalcDamageForPos(uint32_t pos) const

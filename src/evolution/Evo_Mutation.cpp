@@ -99,17 +99,8 @@ bool Evo::_DirectImprovePair(Agent* agent, const PairInfo& info)
     uint32_t chosen = 0xFFFFFFFFu;
     if (dataHolder.countedExchangeTrials)
     {
-        // Same sums as the trial exchanges below, without making them.
-        thread_local std::vector<double> sums;
-        if (sums.size() < size)
-            sums.resize(size);
-        agent->getExchangeScores(pos, P, sums.data());
-        for (uint32_t j = P; j < size; ++j)
-            if (sums[j] < best)
-            {
-                best = sums[j];
-                chosen = j;
-            }
+        // The same choice as the trial exchanges below, without making them.
+        chosen = agent->getBestExchange(pos, P, best);
         if (chosen == 0xFFFFFFFFu)
             return false;
         _ExchangePositions(agent, pos, chosen);

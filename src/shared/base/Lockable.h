@@ -15,6 +15,7 @@ public:
     void unlock();
 
 protected:
+    friend class Condition;
     SDL_mutex* _mutex;
 };
 

@@ -1,5 +1,6 @@
 #include "ThreadPool.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <ctime>
@@ -31,7 +32,7 @@ static uint64_t systemThreadLimit()
 }
 
 ThreadPool::ThreadPool(FILE* console)
-    : _quitting(false), _running(0), _spawned(0), _launched(0), _console(console)
+    : _idle(_sync), _quitting(false), _running(0), _spawned(0), _launched(0), _console(console)
 {
 }
 
@@ -41,8 +42,6 @@ ThreadPool::~ThreadPool()
     for (WorkerThread* w : _detached)
         _joinWorker(w);
     _detached.clear();
-    for (Job* j : _jobs)
-        delete j;
     _jobs.clear();
 }
 
@@ -130,31 +129,46 @@ int ThreadPool::_WorkerMain(void* data)
 
     sync.lock();
     ++pool._launched;
-    sync.broadcast();
+    pool._idle.broadcast();
     sync.unlock();
 
-    for (;;)
+    std::vector<Job> chunk;
+    bool stop = false;
+    while (!stop)
     {
         sync.lock();
         while (pool._jobs.empty())
             sync.wait();
-        Job* rec = pool._jobs.front();
-        pool._jobs.pop_front();
-        Job job = *rec;
-        delete rec;
-        ++pool._running;
+        // A share of what is queued, so that the others get work too and the
+        // last jobs of a batch are spread; up to the first stop marker.
+        const size_t workers = pool._spawned ? pool._spawned : 1;
+        const size_t take = std::max<size_t>(1, pool._jobs.size() / (2 * workers));
+        chunk.clear();
+        while (chunk.size() < take && !pool._jobs.empty())
+        {
+            chunk.push_back(pool._jobs.front());
+            pool._jobs.pop_front();
+            if (!chunk.back().func)
+                break;
+        }
+        pool._running += int32_t(chunk.size());
         sync.unlock();
 
-        if (job.func)
+        for (const Job& job : chunk)
+        {
+            if (!job.func)
+            {
+                stop = true;
+                break;
+            }
             _RunJob(job, self->_rng);
+        }
 
         sync.lock();
-        --pool._running;
-        sync.broadcast();
+        pool._running -= int32_t(chunk.size());
+        if (pool._running == 0 && pool._jobs.empty())
+            pool._idle.broadcast();
         sync.unlock();
-
-        if (!job.func)
-            break;
     }
 
     if (pool._console)
@@ -170,7 +184,7 @@ bool ThreadPool::addJobUnsafe(JobFunc func, void* item, void* context, void* ext
             fprintf(_console, "ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(func));
         return false;
     }
-    _jobs.push_back(new Job{func, item, context, extra});
+    _jobs.push_back(Job{func, item, context, extra});
     return true;
 }
 
@@ -186,9 +200,11 @@ bool ThreadPool::addJob(JobFunc func, void* item, void* context, void* extra)
 void ThreadPool::waitUntilEmpty()
 {
     _sync.lock();
-    _sync.broadcast();
+    // Wakes the workers for jobs queued with addJobUnsafe.
+    if (!_jobs.empty())
+        _sync.broadcast();
     while (_running != 0 || !_jobs.empty())
-        _sync.wait();
+        _idle.wait();
     _sync.unlock();
 }
 
@@ -219,7 +235,7 @@ void ThreadPool::quit(bool join)
     }
     _quitting = true;
     for (size_t i = 0; i < _workers.size(); ++i)
-        _jobs.push_back(new Job{nullptr, nullptr, nullptr, nullptr});
+        _jobs.push_back(Job{nullptr, nullptr, nullptr, nullptr});
     _sync.broadcast();
     _sync.unlock();
 
@@ -241,7 +257,7 @@ void ThreadPool::_joinWorker(WorkerThread* w)
 {
     _sync.lock();
     while (_launched < _spawned)
-        _sync.wait();
+        _idle.wait();
     _sync.unlock();
     if (w->_thread)
         SDL_WaitThread(w->_thread, nullptr);

@@ -1,14 +1,18 @@
 #pragma once
 // Fork-and-join pool: the submitter queues a whole batch under the pool lock,
-// releases it and waits in waitUntilEmpty. One recursive mutex and one condition
-// variable; _jobs and _running are touched only under that lock, and job
-// functions always run without it.
+// releases it and waits in waitUntilEmpty. One recursive mutex with two
+// condition variables, one that workers wait on for jobs and one that the
+// submitter waits on for the end of the batch; _jobs and _running are touched
+// only under that lock, and job functions always run without it. A worker
+// takes jobs in chunks, a share of what is queued, so that a batch costs a few
+// lock holds and wake-ups per worker rather than some per job.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <vector>
 
+#include "Condition.h"
 #include "Lockable.h"
 #include "MTRand.h"
 
@@ -55,7 +59,8 @@ public:
     // `cores` online processors (0: unknown). Never below 1.
     static uint32_t resolveWorkerCount(uint64_t n, unsigned cores);
 
-    // Submitters lock this directly to queue a batch under one hold.
+    // Submitters lock this directly to queue a batch under one hold. Workers
+    // wait on its condition for jobs.
     Waitable _sync;
 
 private:
@@ -65,7 +70,9 @@ private:
     static void _RunJob(const Job& job, MTRand& rng);
     void _joinWorker(WorkerThread* w);
 
-    std::deque<Job*> _jobs;
+    // Waited on, under _sync, for the end of a batch and for threads to start.
+    Condition _idle;
+    std::deque<Job> _jobs;
     bool _quitting;
     int32_t _running;
     std::vector<WorkerThread*> _workers;

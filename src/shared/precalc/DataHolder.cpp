@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/mman.h>
-
+#include "MTRand.h"
+#include "PairCost.h"
 #include "ProteinHolder.h"
 #include "ProteinNode.h"
+#include "ThreadPool.h"
 #include "UserSettings.h"
 
 DataHolder::DataHolder(const UserSettings& s) : settings(s) {}
@@ -29,32 +30,6 @@ bool listsAreSymmetric(const std::vector<ProteinNode*>& nodes)
     return fwd == back;
 }
 
-// The table is 1 at every (node, listed neighbour) cell and 0 everywhere else.
-// A connectivity matrix loaded from a work file is tied to the network only by
-// names and degrees, so this is not a given.
-bool tableIsListAdjacency(const LookupMatrix<unsigned char>& t, const std::vector<ProteinNode*>& nodes)
-{
-    if (!t.data)
-        return false;
-    uint64_t listed = 0;
-    for (const ProteinNode* n : nodes)
-        for (uint32_t o : n->neighborList.ids)
-        {
-            if (n->id >= t.height || o >= t.width || t(n->id, o) != 1)
-                return false;
-            ++listed;
-        }
-    uint64_t sum = 0;
-    for (uint64_t r = 0; r < t.height; ++r)
-    {
-        const unsigned char* row = t.row(r);
-        uint64_t s = 0;
-        for (uint64_t c = 0; c < t.width; ++c)
-            s += row[c];
-        sum += s;
-    }
-    return sum == listed;
-}
 } // namespace
 
 DataHolder::~DataHolder() {}
@@ -125,55 +100,12 @@ bool DataHolder::Precalc()
 void DataHolder::_TransferConnectionMatrix(uint32_t g)
 {
     printf("DataHolder: Transferring connection lookup matrix, group %u ...\n", g);
-    Matrix<unsigned char>& m = proteins->connMatrix[g];
-    const uint64_t w = m.width, h = m.height;
-    LookupMatrix<unsigned char>& pred = predLookup[g];
-    LookupMatrix<unsigned char>& succ = succLookup[g];
-    if (w == 0 || h == 0 || m.data.size() < w * h)
-    {
-        pred.release();
-        succ.release();
-    }
-    else
-    {
-        pred.setSize(w, h);
-        succ.setSize(h, w);
-        for (uint64_t y = 0; y < h; ++y)
-            memcpy(pred.row(y), &m.data[y * w], w);
-        // Transposed in tiles: a plain column walk misses the cache on every write.
-        const uint64_t T = 64;
-        for (uint64_t y0 = 0; y0 < h; y0 += T)
-            for (uint64_t x0 = 0; x0 < w; x0 += T)
-            {
-                const uint64_t y1 = std::min(h, y0 + T), x1 = std::min(w, x0 + T);
-                for (uint64_t y = y0; y < y1; ++y)
-                {
-                    const unsigned char* src = &m.data[y * w];
-                    for (uint64_t x = x0; x < x1; ++x)
-                        succ(x, y) = src[x];
-                }
-            }
-    }
-    // The store's copy is not needed any more; releasing it now lowers the peak.
-    m.clear();
-
+    // The search reads a group's edges from its neighbour lists, which hold
+    // exactly the interactions of the matrix (the store checks a matrix it
+    // loads against them). So no lookup table is built from it, and the
+    // store's copy is released now, which lowers the peak.
+    proteins->connMatrix[g].clear();
     puts("DataHolder: Generating inverted matrix...");
-    struct Pair
-    {
-        const LookupMatrix<unsigned char>& src;
-        LookupMatrix<unsigned char>& inv;
-    } pairs[2] = {{pred, predLookupInv[g]}, {succ, succLookupInv[g]}};
-    for (Pair& p : pairs)
-    {
-        p.inv.setSize(p.src.width, p.src.height);
-        for (uint64_t y = 0; y < p.src.height; ++y)
-        {
-            const unsigned char* s = p.src.row(y);
-            unsigned char* d = p.inv.row(y);
-            for (uint64_t x = 0; x < p.src.width; ++x)
-                d[x] = (unsigned char)(1 - s[x]);
-        }
-    }
 }
 
 void DataHolder::_FillNeighborVector(uint32_t g)
@@ -352,84 +284,214 @@ void DataHolder::_GenerateDefaultMappings()
     }
 }
 
-void DataHolder::_AdviseHugePages(const void* data, uint64_t bytes)
+namespace
 {
-#ifdef MADV_HUGEPAGE
-    const uintptr_t page = 4096, huge = uintptr_t(2) << 20;
-    if (!data || bytes < 2 * huge)
+struct Pieces
+{
+    void (*body)(const void*, uint64_t, uint64_t);
+    const void* ctx;
+    uint64_t n, piece;
+    static void job(MTRand&, void* item, void* context, void*)
+    {
+        const Pieces& p = *static_cast<const Pieces*>(context);
+        const uint64_t from = uint64_t(reinterpret_cast<uintptr_t>(item)) * p.piece;
+        p.body(p.ctx, from, std::min(p.n, from + p.piece));
+    }
+};
+}  // namespace
+
+void DataHolder::_RunInPieces(uint64_t n, uint64_t piece, void (*body)(const void*, uint64_t, uint64_t),
+                              const void* ctx) const
+{
+    const uint64_t count = piece ? (n + piece - 1) / piece : 0;
+    const Pieces p{body, ctx, n, piece};
+    std::vector<uint64_t> refused;
+    if (pool && pool->numWorkers() > 0 && count > 1)
+    {
+        pool->_sync.lock();
+        for (uint64_t k = 0; k < count; ++k)
+            if (!pool->addJobUnsafe(Pieces::job, reinterpret_cast<void*>(uintptr_t(k)), const_cast<Pieces*>(&p),
+                                    nullptr))
+                refused.push_back(k);
+        pool->_sync.unlock();
+        pool->waitUntilEmpty();
+    }
+    else
+        for (uint64_t k = 0; k < count; ++k)
+            refused.push_back(k);
+    // Pieces the pool turned down (it is quitting) are still needed.
+    MTRand unused(0);
+    for (uint64_t k : refused)
+        Pieces::job(unused, reinterpret_cast<void*>(uintptr_t(k)), const_cast<Pieces*>(&p), nullptr);
+}
+
+bool DataHolder::_PairScoresNonNegative() const
+{
+    if (!(settings.pairWeightSum > 0) || (settings.usePairGED && !(settings.pairWeightGED >= 0)))
+        return false;
+    for (int k = 1; k < GED_COUNTERS; ++k)
+        if (!(gedCost[k] >= 0))
+            return false;
+    const PairTable& t = combinedScores;
+    if (t.byClasses())
+    {
+        const size_t n = size_t(t.refClasses()) * t.varClasses();
+        return std::all_of(t.classCells(), t.classCells() + n, [](double x) { return x >= 0; });
+    }
+    std::vector<unsigned char> rowOk(t.height, 1);
+    _InPieces(t.height, 256, [&](uint64_t from, uint64_t to) {
+        for (uint64_t r = from; r < to; ++r)
+            rowOk[r] = std::all_of(t.row(r), t.row(r) + t.width, [](double x) { return x >= 0; });
+    });
+    return std::all_of(rowOk.begin(), rowOk.end(), [](unsigned char ok) { return ok != 0; });
+}
+
+void DataHolder::_PairScoreMemos()
+{
+    const uint32_t V = varGroup(), R = refGroup();
+    const uint32_t nv = maxNodeId[V], nr = maxNodeId[R];
+    const bool pairGED = settings.usePairGED;
+    const double pw = settings.pairWeightGED, wsum = settings.pairWeightSum;
+    // The counters a position with one node adds (GED.cpp), as the agents
+    // score them.
+    auto alone = [&](bool var, uint32_t deg) {
+        GEDInfo info;
+        info.counts[var ? 17 : 16] = 1;
+        info.counts[var ? 3 : 12] = deg;
+        return positionCost(info, directed, gedCost);
+    };
+    pairScoreNoVar.resize(size_t(nr) + 1);
+    pairScoreNoRef.resize(size_t(nv) + 1);
+    pairScoreNoVar[0] = pairScoreNoRef[0] = pairScoreOf(combinedScores(0, 0), false, 0, 0, pw, wsum);
+    for (uint32_t x = 1; x <= nr; ++x)
+    {
+        const uint32_t d = degreeById[R][x];
+        pairScoreNoVar[x] = pairScoreOf(combinedScores(x, 0), pairGED, alone(false, d), d, pw, wsum);
+    }
+    for (uint32_t v = 1; v <= nv; ++v)
+    {
+        const uint32_t d = degreeById[V][v];
+        pairScoreNoRef[v] = pairScoreOf(combinedScores(0, v), pairGED, alone(true, d), d, pw, wsum);
+    }
+    pairScoreNoConserved.clear();
+    if (!classesFixDegrees || directed)
         return;
-    const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
-    const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
-    // Only advice: where the kernel declines, the table works as before.
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
+    const PairTable& t = combinedScores;
+    const uint32_t nrc = t.refClasses(), nvc = t.varClasses();
+    pairScoreNoConserved.resize(size_t(nrc) * nvc);
+    for (uint32_t rc = 0; rc < nrc; ++rc)
+        for (uint32_t vc = 0; vc < nvc; ++vc)
+        {
+            const uint32_t dx = classDegree[1][rc], du = classDegree[0][vc];
+            const double g = undirectedPairCost(true, true, du, dx, 0, gedCost);
+            pairScoreNoConserved[size_t(rc) * nvc + vc] =
+                pairScoreOf(t.classCells()[size_t(rc) * nvc + vc], pairGED, g, du + dx, pw, wsum);
+        }
 }
 
 void DataHolder::_PrepareSearchTables()
 {
     countedExchangeTrials = false;
+    nonNegativePairScores = false;
+    classesFixDegrees = false;
+    pairScoreNoVar.clear();
+    pairScoreNoRef.clear();
+    pairScoreNoConserved.clear();
     refEdgeBits.clear();
     refEdgeWords = 0;
-    combinedScoresByVar.clear();
     for (uint32_t g = 0; g < 2; ++g)
     {
         const size_t n = size_t(maxNodeId[g]) + 1;
         degreeById[g].assign(n, 0);
-        for (const ProteinNode* p : proteins->nodesById[g])
-            if (p->id < n)
-                degreeById[g][p->id] = uint32_t(p->neighborList.size());
-        adjacencyStart[g].assign(n + 1, 0);
-        for (size_t k = 0; k < n; ++k)
-            adjacencyStart[g][k + 1] = adjacencyStart[g][k] + degreeById[g][k];
-        adjacency[g].assign(adjacencyStart[g][n], 0);
-        for (const ProteinNode* p : proteins->nodesById[g])
-            if (p->id < n)
-                std::copy(p->neighborList.ids.begin(), p->neighborList.ids.end(),
-                          adjacency[g].begin() + adjacencyStart[g][p->id]);
+        struct Fill
+        {
+            IdLists& lists;
+            NodeMapping ProteinNode::*list;
+        } fills[4] = {{neighbors[g], &ProteinNode::neighborList},
+                      {outOnly[g], &ProteinNode::outOnlyList},
+                      {inOnly[g], &ProteinNode::inOnlyList},
+                      {mutual[g], &ProteinNode::mutualList}};
+        for (Fill& f : fills)
+        {
+            std::vector<uint32_t> count(n, 0);
+            for (const ProteinNode* p : proteins->nodesById[g])
+                if (p->id < n)
+                    count[p->id] = uint32_t((p->*f.list).size());
+            f.lists.start.assign(n + 1, 0);
+            for (size_t k = 0; k < n; ++k)
+                f.lists.start[k + 1] = f.lists.start[k] + count[k];
+            f.lists.ids.assign(f.lists.start[n], 0);
+            for (const ProteinNode* p : proteins->nodesById[g])
+                if (p->id < n)
+                    std::copy((p->*f.list).ids.begin(), (p->*f.list).ids.end(),
+                              f.lists.ids.begin() + f.lists.start[p->id]);
+        }
+        for (size_t k = 1; k < n; ++k)
+            degreeById[g][k] = neighbors[g].size(uint32_t(k));
     }
 
     const uint32_t V = varGroup(), R = refGroup();
-    const std::vector<ProteinNode*>& refNodes = proteins->nodesById[R];
     const uint64_t nv = uint64_t(maxNodeId[V]) + 1, nr = uint64_t(maxNodeId[R]) + 1;
+    refEdgeBits.clear();
+    refEdgeWords = 0;
+    upperNeighbors = IdLists();
+    const uint64_t words = (nr + 63) / 64;
+    if (!directed && nr * words * sizeof(uint64_t) <= (uint64_t(1) << 20))
+    {
+        refEdgeWords = words;
+        refEdgeBits.assign(size_t(nr * words), 0);
+        for (uint32_t x = 1; x < nr; ++x)
+            for (const uint32_t* y = neighbors[R].begin(x), *e = neighbors[R].end(x); y != e; ++y)
+                refEdgeBits[x * words + (*y >> 6)] |= uint64_t(1) << (*y & 63);
+        IdLists& up = upperNeighbors;
+        up.start.assign(nv + 1, 0);
+        up.ids.clear();
+        for (uint32_t v = 1; v < nv; ++v)
+        {
+            for (const uint32_t* w = neighbors[V].begin(v), *e = neighbors[V].end(v); w != e; ++w)
+                if (*w > v)
+                    up.ids.push_back(*w);
+            up.start[v + 1] = uint32_t(up.ids.size());
+        }
+    }
     // Positions name reference nodes by id: reference id i + 1 sits at position i.
     if (refMapping.size() < nr - 1)
         return;
     for (uint32_t i = 0; i + 1 < nr; ++i)
         if (refMapping.ids[i] != i + 1 || !refMapping.node[i] || refMapping.node[i]->id != i + 1)
             return;
-
-    const LookupMatrix<unsigned char>& succ = succLookup[R];
-    const bool edgesAreLists = !directed && tableIsListAdjacency(succ, refNodes);
-    if (edgesAreLists)
+    if (combinedScores.width != nv || combinedScores.height != nr)
+        return;
+    nonNegativePairScores = _PairScoresNonNegative();
+    if (combinedScores.byClasses())
     {
-        refEdgeWords = (succ.width + 63) / 64;
-        refEdgeBits.assign(size_t(succ.height * refEdgeWords), 0);
-        for (const ProteinNode* n : refNodes)
-            for (uint32_t o : n->neighborList.ids)
-                refEdgeBits[n->id * refEdgeWords + (o >> 6)] |= uint64_t(1) << (o & 63);
-    }
-
-    if (!combinedScores.data || combinedScores.width != nv || combinedScores.height != nr)
-        return;
-    if (settings.usePairGED &&
-        (!edgesAreLists || !listsAreSymmetric(proteins->nodesById[V]) || !listsAreSymmetric(refNodes)))
-        return;
-
-    combinedScoresByVar.resize(uint32_t(nr), uint32_t(nv));
-    const uint64_t T = 64;
-    for (uint64_t r0 = 0; r0 < nr; r0 += T)
-        for (uint64_t v0 = 0; v0 < nv; v0 += T)
+        classesFixDegrees = true;
+        const uint32_t* classOf[2] = {combinedScores.varClass(), combinedScores.refClass()};
+        const uint32_t classes[2] = {combinedScores.varClasses(), combinedScores.refClasses()};
+        const uint32_t group[2] = {V, R};
+        for (int side = 0; side < 2; ++side)
         {
-            const uint64_t r1 = std::min(nr, r0 + T), v1 = std::min(nv, v0 + T);
-            for (uint64_t r = r0; r < r1; ++r)
+            std::vector<uint32_t>& deg = classDegree[side];
+            deg.assign(classes[side], 0xFFFFFFFFu);
+            deg[0] = 0;
+            for (uint32_t id = 1; id <= maxNodeId[group[side]]; ++id)
             {
-                const double* src = combinedScores.row(r);
-                for (uint64_t v = v0; v < v1; ++v)
-                    combinedScoresByVar.data[v * nr + r] = src[v];
+                uint32_t& d = deg[classOf[side][id]];
+                if (d != 0xFFFFFFFFu && d != degreeById[group[side]][id])
+                    classesFixDegrees = false;
+                d = degreeById[group[side]][id];
             }
         }
+    }
+    _PairScoreMemos();
+    if (settings.usePairGED &&
+        (directed || !listsAreSymmetric(proteins->nodesById[V]) || !listsAreSymmetric(proteins->nodesById[R])))
+        return;
     countedExchangeTrials = true;
+}
+
+uint64_t DataHolder::pairTableBytes() const
+{
+    return combinedScores.bytes() + graphletScores.bytes() + nodeDistScores.bytes() + blastScores.bytes() +
+           seqSimScores.bytes();
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "GEDInfo.h"
-#include "LookupMatrix.h"
 #include "Matrix.h"
 #include "NodeMapping.h"
+#include "PairTable.h"
 
 class NodePrototype;
 class ProteinHolder;
@@ -50,18 +50,24 @@ public:
     void _PrecalcGraphletScores(Matrix<double>& matrix);
     void _GenerateDefaultMappings();
     void _CalcCombinedScores();
-    // Asks for transparent huge pages over a table that is allocated but not
-    // yet written. The scoring reads one cell per position from all over the
-    // pair table; with small pages nearly every such read also misses the TLB.
-    static void _AdviseHugePages(const void* data, uint64_t bytes);
-    template <typename T>
-    static void _AdviseHugePages(const LookupMatrix<T>& m)
-    {
-        _AdviseHugePages(m.data, (m.height << m.shift) * sizeof(T));
-    }
-    // Degrees, the reference edge bits, the transposed combined table and the
-    // checks that allow them; read-only aids of the scoring hot paths.
+    // The flat neighbour lists, the degrees and the checks that allow the
+    // shortcuts of the search; read-only aids of the scoring hot paths.
     void _PrepareSearchTables();
+    bool _PairScoresNonNegative() const;
+    void _PairScoreMemos();
+    // Bytes the pair tables of this preparation hold (they are allocated by
+    // PairTable::allocate alone).
+    uint64_t pairTableBytes() const;
+    // Runs body(ctx, from, to) over [0, n) in pieces of `piece`, on the pool's
+    // workers when there are any: for the passes over every cell of a table.
+    void _RunInPieces(uint64_t n, uint64_t piece, void (*body)(const void* ctx, uint64_t from, uint64_t to),
+                      const void* ctx) const;
+    template <class F>
+    void _InPieces(uint64_t n, uint64_t piece, const F& f) const
+    {
+        _RunInPieces(
+            n, piece, [](const void* c, uint64_t from, uint64_t to) { (*static_cast<const F*>(c))(from, to); }, &f);
+    }
     // Checksum of the node names (variable ids, then reference ids) naming the
     // graphlet and sequence caches.
     uint32_t _NodeNamesChecksum() const;
@@ -73,15 +79,15 @@ public:
 
     bool directed = false;
     uint32_t firstNotPrematched = 0;
-    LookupMatrix<double> combinedScores;
-    LookupMatrix<double> graphletScores;
-    LookupMatrix<double> nodeDistScores;
-    LookupMatrix<double> blastScores;
-    LookupMatrix<double> seqSimScores;
-    LookupMatrix<unsigned char> predLookup[2];
-    LookupMatrix<unsigned char> predLookupInv[2];
-    LookupMatrix<unsigned char> succLookup[2];
-    LookupMatrix<unsigned char> succLookupInv[2];
+    PairTable combinedScores;
+    // Graphlet distance; without graphlet data the node distance in its place.
+    // Kept after preparation only when the final score uses it (weightGraphlets).
+    PairTable graphletScores;
+    // A function of the degrees, so always kept by classes.
+    PairTable nodeDistScores;
+    PairTable blastScores;
+    // Kept after preparation only when the final score uses it (weightSeqSim).
+    PairTable seqSimScores;
     uint32_t maxNodeId[2] = {0, 0};
     uint32_t maxDegree[2] = {0, 0};
     uint32_t edgeCount[2] = {0, 0};
@@ -95,28 +101,53 @@ public:
     ThreadPool* pool = nullptr;
     bool precalcDone = false;
 
-    // Set by _PrepareSearchTables when trial exchanges may be scored from
-    // neighbour counts (Agent::getExchangeScores): no pair edit distance, or
-    // undirected networks whose reference edge table holds exactly the edges
-    // of the neighbour lists.
-    bool countedExchangeTrials = false;
+    // One neighbour list per node id of a group, all in one array: the list of
+    // id k is ids[start[k]] up to ids[start[k + 1]] (empty for id 0).
+    struct IdLists
+    {
+        std::vector<uint32_t> start;
+        std::vector<uint32_t> ids;
+        const uint32_t* begin(uint32_t k) const { return ids.data() + start[k]; }
+        const uint32_t* end(uint32_t k) const { return ids.data() + start[k + 1]; }
+        uint32_t size(uint32_t k) const { return start[k + 1] - start[k]; }
+    };
+    // Per group: every neighbour, and the three lists by direction.
+    IdLists neighbors[2];
+    IdLists outOnly[2];
+    IdLists inOnly[2];
+    IdLists mutual[2];
     // Neighbour count by node id, 0 for id 0.
     std::vector<uint32_t> degreeById[2];
-    // Every neighborList of a group in one array: the neighbours of id k are
-    // adjacency[g][adjacencyStart[g][k]] up to adjacencyStart[g][k + 1].
-    std::vector<uint32_t> adjacencyStart[2];
-    std::vector<uint32_t> adjacency[2];
-    // The reference group's succLookup as one bit per cell, rows of
-    // refEdgeWords 64-bit words; filled only for undirected networks whose
-    // table holds exactly the edges of the neighbour lists (so only 0 and 1),
-    // with refMapping holding reference id i + 1 at position i. The edit
-    // distance then works from ids alone (GED.cpp).
+    // The reference network's edges as one bit per pair of ids, rows of
+    // refEdgeWords 64-bit words; only for undirected networks small enough
+    // for the table to stay in a core's cache (GED.cpp then counts the
+    // conserved edges edge by edge). Empty otherwise.
     std::vector<uint64_t> refEdgeBits;
     uint64_t refEdgeWords = 0;
-    // combinedScores with variable ids as rows: at(refId, varId) equals
-    // combinedScores(refId, varId); read along a row when one variable node
-    // is tried at every position.
-    Matrix<double> combinedScoresByVar;
+    // With the bits: the variable group's neighbours of larger id, so that
+    // every variable edge is met once.
+    IdLists upperNeighbors;
+    // Set by _PrepareSearchTables when trial exchanges may be scored from
+    // neighbour counts (Agent::getBestExchange): no pair edit distance, or
+    // networks with only mutual edges.
+    bool countedExchangeTrials = false;
+    // combinedScores is by classes and every node of a class has the same
+    // degree: classDegree[0][k] for variable class k, [1] for reference ones.
+    bool classesFixDegrees = false;
+    std::vector<uint32_t> classDegree[2];
+    // Finished pair scores (Agent::getPairScore) of the positions that depend
+    // on one node or on none: pairScoreNoVar[x] of reference node x with no
+    // variable node, pairScoreNoRef[v] of variable node v with no reference
+    // node; entry 0 of both is the score of a position with neither. With
+    // combinedScores by classes that fix the degrees, on undirected networks,
+    // pairScoreNoConserved[refClass * varClasses + varClass] is the score of a
+    // pair of nodes of those classes none of whose neighbours are conserved.
+    std::vector<double> pairScoreNoVar;
+    std::vector<double> pairScoreNoRef;
+    std::vector<double> pairScoreNoConserved;
+    // No pair score can be negative: no negative combined cell, GED cost or
+    // pair edit weight, and a positive pair weight sum.
+    bool nonNegativePairScores = false;
 };
 
 // Node similarities (symmetric, in [0, 1)).

@@ -34,10 +34,11 @@ bool DataHolder::_SetupSEQSIMMatrix()
         if (!settings.noWorkfiles)
             m.writeToFile(filename, true);
     }
-    seqSimScores.setSize(m.width, m.height);
-    for (uint64_t r = 0; r < m.height; ++r)
-        memcpy(seqSimScores.row(r), &m.data[r * m.width], m.width * sizeof(double));
+    seqSimScores.allocate(m.width, m.height);
+    if (seqSimScores.stored())
+        memcpy(seqSimScores.rowForWriting(0), m.data.data(), size_t(m.width) * m.height * sizeof(double));
     m.clear();
+    seqSimScores.finish(false);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "Adler32.h"
@@ -226,6 +228,48 @@ uint32_t DataHolder::_NodeNamesChecksum() const
     return c;
 }
 
+namespace
+{
+// What the degree distance reads of a node, as the key of its class.
+struct DegreeKey
+{
+    uint64_t in, out, inLog, outLog;
+    explicit DegreeKey(const ProteinNode* n)
+        : in(n->inNeighbors.size()), out(n->outNeighbors.size()), inLog(bitsOf(n->proto->inDegreeLog)),
+          outLog(bitsOf(n->proto->outDegreeLog))
+    {
+    }
+    static uint64_t bitsOf(double x)
+    {
+        uint64_t b;
+        std::memcpy(&b, &x, sizeof(b));
+        return b;
+    }
+    bool operator<(const DegreeKey& o) const
+    {
+        return std::tie(in, out, inLog, outLog) < std::tie(o.in, o.out, o.inLog, o.outLog);
+    }
+};
+
+// Class 0 is the empty side (id 0); the nodes of equal degree data share one
+// of the classes from 1 up. byId[id] is the class of node id, first[k] a node
+// of class k.
+void degreeClasses(const std::vector<ProteinNode*>& nodes, std::vector<uint32_t>& byId,
+                   std::vector<const ProteinNode*>& first)
+{
+    std::map<DegreeKey, uint32_t> index;
+    byId.assign(nodes.size() + 1, 0);
+    first.assign(1, nullptr);
+    for (const ProteinNode* n : nodes)
+    {
+        auto it = index.emplace(DegreeKey(n), uint32_t(first.size())).first;
+        if (it->second == first.size())
+            first.push_back(n);
+        byId[n->id] = it->second;
+    }
+}
+}  // namespace
+
 void DataHolder::_SetupNodeDistanceMatrix()
 {
     const std::vector<ProteinNode*>& var = _VarNodes();
@@ -233,23 +277,34 @@ void DataHolder::_SetupNodeDistanceMatrix()
     puts("DataHolder: Precalculating node distance scores...");
     ProgressBar bar(unsigned(ref.size() + 1));
 
-    const uint64_t w = var.size() + 1, h = ref.size() + 1;
-    nodeDistScores.setSize(w, h);
-    setBorder(nodeDistScores.data, uint64_t(1) << nodeDistScores.shift, w, h, settings.pairNullValue);
+    // The distance depends on the degree data of the two nodes alone: one cell
+    // per pair of classes gives every cell of the table.
+    std::vector<uint32_t> refClass, varClass;
+    std::vector<const ProteinNode*> refFirst, varFirst;
+    degreeClasses(ref, refClass, refFirst);
+    degreeClasses(var, varClass, varFirst);
+    const uint32_t nr = uint32_t(refFirst.size()), nv = uint32_t(varFirst.size());
+    std::vector<double> cells(size_t(nr) * nv);
+    const double nullValue = settings.pairNullValue;
+    for (uint32_t c = 0; c < nv; ++c)
+        cells[c] = c ? nullValue : 0.0;
     bar.Step();
-
     std::vector<DegreeInfo> varInfo;
-    varInfo.reserve(var.size());
-    for (const ProteinNode* v : var)
-        varInfo.emplace_back(v);
-    for (const ProteinNode* r : ref)
+    varInfo.reserve(nv);
+    for (uint32_t c = 1; c < nv; ++c)
+        varInfo.emplace_back(varFirst[c]);
+    for (uint32_t k = 1; k < nr; ++k)
     {
-        const DegreeInfo ri(r);
-        double* row = nodeDistScores.row(r->id);
-        for (size_t k = 0; k < var.size(); ++k)
-            row[var[k]->id] = degreeDistance(varInfo[k], ri);
-        bar.Step();
+        const DegreeInfo ri(refFirst[k]);
+        double* row = &cells[size_t(k) * nv];
+        row[0] = nullValue;
+        for (uint32_t c = 1; c < nv; ++c)
+            row[c] = degreeDistance(varInfo[c - 1], ri);
     }
+    for (size_t k = 0; k < ref.size(); ++k)
+        bar.Step();
+    nodeDistScores.setClasses(var.size() + 1, ref.size() + 1, std::move(refClass), std::move(varClass),
+                              std::move(cells), nv);
 }
 
 void DataHolder::_SetupGraphletMatrix()
@@ -260,10 +315,15 @@ void DataHolder::_SetupGraphletMatrix()
 
     if (!proteins->graphletsLoaded)
     {
-        graphletScores.setSize(w, h);
         puts("DataHolder: No graphlet data present, using node distance values...");
-        for (uint64_t r = 0; r < h; ++r)
-            memcpy(graphletScores.row(r), nodeDistScores.row(r), w * sizeof(double));
+        // The same cells as the node distance, so the same classes.
+        const PairTable& nd = nodeDistScores;
+        graphletScores.setClasses(nd.width, nd.height,
+                                  std::vector<uint32_t>(nd.refClass(), nd.refClass() + nd.height),
+                                  std::vector<uint32_t>(nd.varClass(), nd.varClass() + nd.width),
+                                  std::vector<double>(nd.classCells(),
+                                                      nd.classCells() + size_t(nd.refClasses()) * nd.varClasses()),
+                                  nd.varClasses());
         return;
     }
 
@@ -277,10 +337,11 @@ void DataHolder::_SetupGraphletMatrix()
         if (!settings.noWorkfiles && m.writeToFile(filename, false))
             printf("DataHolder: Dumped graphlet score lookup matrix to file %s\n", filename);
     }
-    graphletScores.setSize(m.width, m.height);
-    for (uint64_t r = 0; r < m.height; ++r)
-        memcpy(graphletScores.row(r), &m.data[r * m.width], m.width * sizeof(double));
+    graphletScores.allocate(m.width, m.height);
+    if (graphletScores.stored())
+        memcpy(graphletScores.rowForWriting(0), m.data.data(), size_t(m.width) * m.height * sizeof(double));
     m.clear();
+    graphletScores.finish(false);
 }
 
 void DataHolder::_PrecalcGraphletScores(Matrix<double>& matrix)
@@ -349,21 +410,20 @@ void DataHolder::_TransferBLASTScores()
     const std::vector<ProteinNode*>& var = _VarNodes();
     const std::vector<ProteinNode*>& ref = _RefNodes();
     const uint64_t w = var.size() + 1, h = ref.size() + 1;
-    blastScores.setSize(w, h);
-    // This storage becomes the combined pair table (_CalcCombinedScores).
-    _AdviseHugePages(blastScores);
 
     if (!proteins->blastLoaded)
     {
+        // Every cell would be -1, which no later step takes: no table at all.
+        blastScores.release();
         puts("DataHolder: No BLAST data present, using dummy entries...");
-        for (uint64_t r = 0; r < h; ++r)
-            std::fill_n(blastScores.row(r), w, -1.0);
         return;
     }
+    // This storage becomes the combined pair table (_CalcCombinedScores).
+    blastScores.allocate(w, h);
 
     puts("DataHolder: Transferring BLAST lookup matrix...");
     ProgressBar bar(unsigned(ref.size()));
-    blastScores(0, 0) = 0;
+    blastScores.rowForWriting(0)[0] = 0;
 
     const Matrix<double>& raw = proteins->blastMatrix;
     const bool refIsGroup0 = refGroup() == 0;
@@ -371,7 +431,7 @@ void DataHolder::_TransferBLASTScores()
     uint32_t used = 0, invalid = 0;
     for (const ProteinNode* r : ref)
     {
-        double* row = blastScores.row(r->id);
+        double* row = blastScores.rowForWriting(r->id);
         for (const ProteinNode* v : var)
         {
             const uint32_t y = refIsGroup0 ? r->blastIndex : v->blastIndex;
@@ -398,9 +458,9 @@ void DataHolder::_TransferBLASTScores()
         bar.Step();
     }
     for (uint64_t r = 1; r < h; ++r)
-        blastScores(r, 0) = -1;
+        blastScores.rowForWriting(r)[0] = -1;
     for (uint64_t c = 1; c < w; ++c)
-        blastScores(0, c) = -1;
+        blastScores.rowForWriting(0)[c] = -1;
 
     const double pairs = double(ref.size()) * double(var.size());
     printf("BLAST: Score Sum: %f  (used %u entries, %.3f%%)\n", sum, used, used / pairs * 100.0);
@@ -416,38 +476,63 @@ void DataHolder::_CalcCombinedScores()
     const uint64_t w = nodeDistScores.width, h = nodeDistScores.height;
     const bool useSeq =
         settings.pairWeightSeqSim > 0 && seqSimScores.width != 0 && seqSimScores.width == w && seqSimScores.height == h;
-    const bool haveBlast = blastScores.data && blastScores.width == w && blastScores.height == h;
+    const bool haveBlast = blastScores.stored() && blastScores.width == w && blastScores.height == h;
     const double wNode = settings.pairWeightNodeDist, wGrlet = settings.pairWeightGraphlets;
     const double wSeq = settings.pairWeightSeqSim, threshold = settings.thresholdBLAST;
+    const PairTable& nd = nodeDistScores;
+    const PairTable& gr = graphletScores;
 
-    // Each cell depends only on the same cell of the inputs, so the BLAST table's
-    // storage becomes the combined table: one table fewer at the peak.
-    LookupMatrix<double> out;
-    if (haveBlast)
-        out.takeFrom(blastScores);
+    if (!haveBlast && !useSeq && gr.byClasses() && nd.byClasses() && gr.varClasses() == nd.varClasses() &&
+        std::equal(gr.refClass(), gr.refClass() + h, nd.refClass()) &&
+        std::equal(gr.varClass(), gr.varClass() + w, nd.varClass()))
+    {
+        // Only degree data takes part (no BLAST value is taken, and the
+        // graphlet table is the node distance): the classes serve here too.
+        const size_t cells = size_t(nd.refClasses()) * nd.varClasses();
+        std::vector<double> out(cells);
+        for (size_t i = 0; i < cells; ++i)
+            out[i] = nd.classCells()[i] * wNode + gr.classCells()[i] * wGrlet;
+        combinedScores.setClasses(w, h, std::vector<uint32_t>(nd.refClass(), nd.refClass() + h),
+                                  std::vector<uint32_t>(nd.varClass(), nd.varClass() + w), std::move(out),
+                                  nd.varClasses());
+    }
     else
     {
-        out.setSize(w, h);
-        _AdviseHugePages(out);
+        // Each cell depends only on the same cell of the inputs, so the BLAST
+        // table's storage becomes the combined table: one table fewer at the peak.
+        PairTable out;
+        if (haveBlast)
+            out.takeFrom(blastScores);
+        else
+            out.allocate(w, h);
+        _InPieces(h, 64, [&](uint64_t from, uint64_t to) {
+            for (uint64_t r = from; r < to; ++r)
+            {
+                double* o = out.rowForWriting(r);
+                for (uint64_t c = 0; c < w; ++c)
+                {
+                    const double b = haveBlast ? o[c] : -1.0;
+                    if (b >= 0 && b <= threshold)
+                        continue; // the BLAST value itself, already in place
+                    double x = nd(r, c) * wNode + gr(r, c) * wGrlet;
+                    if (useSeq)
+                        x += seqSimScores(r, c) * wSeq;
+                    o[c] = x;
+                }
+            }
+        });
+        // Trial exchanges and the greedy initialisation walk it by variable node.
+        out.finish(false);
+        out.allocateByVar();
+        _InPieces(w, 64, [&](uint64_t from, uint64_t to) { out.fillByVar(from, to); });
+        combinedScores.takeFrom(out);
     }
-    for (uint64_t r = 0; r < h; ++r)
-    {
-        double* o = out.row(r);
-        const double* nd = nodeDistScores.row(r);
-        const double* gr = graphletScores.row(r);
-        const double* ss = useSeq ? seqSimScores.row(r) : nullptr;
-        for (uint64_t c = 0; c < w; ++c)
-        {
-            const double b = haveBlast ? o[c] : -1.0;
-            if (b >= 0 && b <= threshold)
-                continue; // the BLAST value itself, already in place
-            double x = nd[c] * wNode + gr[c] * wGrlet;
-            if (useSeq)
-                x += ss[c] * wSeq;
-            o[c] = x;
-        }
-    }
-    combinedScores.takeFrom(out);
     blastScores.release();
     puts("DataHolder: BLAST matrix cleared, no longer needed");
+    // Read after preparation only by the final score; the tables by classes
+    // cost next to nothing and stay.
+    if (!settings.useGraphlets && graphletScores.stored())
+        graphletScores.release();
+    if (!settings.useSeqSim)
+        seqSimScores.release();
 }

@@ -181,7 +181,8 @@ bool ProgramState::_CheckMemory(bool withTables)
     // times maxAgents, the offspring come on top; and the population's lines
     // while the state is saved.
     const long double population =
-        5.0L * settings.maxAgents * (long double)(Agent::EstimateBytes(positions) + 8 * positions);
+        5.0L * settings.maxAgents *
+        (long double)(Agent::EstimateBytes(positions, settings.varGroup ? n1 : n0) + 8 * positions);
     const long double need = population + (withTables ? (long double)dataHolder.EstimateTableBytes() : 0.0L);
     const uint64_t needBytes = need >= (long double)UINT64_MAX ? UINT64_MAX : uint64_t(need);
     const uint64_t available = MemoryCheck::availableBytes();

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "CommandScript.h"
 #include "DataHolder.h"
 #include "GED.h"
 #include "ProteinNode.h"
+#include "ScoreSort.h"
 #include "UserSettings.h"
 
 Agent::Agent(const DataHolder& holder, const NodeMapping& mapping)
@@ -21,12 +23,14 @@ Agent::Agent(const DataHolder& holder, const NodeMapping& mapping)
 
 Agent::~Agent() = default;
 
-uint64_t Agent::EstimateBytes(uint64_t positions)
+uint64_t Agent::EstimateBytes(uint64_t positions, uint64_t varNodes)
 {
-    // Ids, nodes, pair scores and their flags per position, the index by
-    // variable id (at most one per position), the object and its allocations.
-    const uint64_t perPosition = sizeof(uint32_t) + sizeof(ProteinNode*) + sizeof(double) + 1 + sizeof(uint32_t);
-    return positions * perPosition + sizeof(Agent) + 6 * 32;
+    // Ids, nodes, pair scores and their flags per position; by variable node
+    // the index, the conserved edges and the score order a parent keeps; the
+    // object and its allocations.
+    const uint64_t perPosition = sizeof(uint32_t) + sizeof(ProteinNode*) + sizeof(double) + 1;
+    const uint64_t perVarNode = sizeof(uint32_t) + sizeof(uint32_t) + sizeof(PairInfo);
+    return positions * perPosition + varNodes * perVarNode + sizeof(Agent) + 8 * 32;
 }
 
 void Agent::serialize(ProgramState& state)
@@ -79,11 +83,14 @@ void Agent::copyFrom(const Agent& other)
     _dirtyGED = other._dirtyGED;
     _dirtyPairSum = other._dirtyPairSum;
     _dirtyGEDInfo = other._dirtyGEDInfo;
+    _dropPairOrder();
+    _conservedFresh = false;
 }
 
 void Agent::makeDirty()
 {
     _dirtyScore = _dirtyGED = _dirtyPairSum = _dirtyGEDInfo = true;
+    _dropPairOrder();
     std::fill(_pairDirty.begin(), _pairDirty.end(), 1);
     _mapping.hashValid = false;
     GEDPopulateIndex(_mapping, _indexv);
@@ -91,6 +98,7 @@ void Agent::makeDirty()
 
 void Agent::_setMappingPos(uint32_t position, ProteinNode* node)
 {
+    _dropPairOrder();
     _mapping.node[position] = node;
     if (node)
     {
@@ -119,6 +127,7 @@ void Agent::octopusMerge(Agent* const* parents, const unsigned char* choice, uin
     _gedScore = -999.0;
     _pairSumScore = -999.0;
     _dirtyScore = _dirtyGED = _dirtyPairSum = _dirtyGEDInfo = true;
+    _dropPairOrder();
     _health = parents[0]->_settings.basicHealth;
     for (uint32_t i = 0; i < len; ++i)
     {
@@ -167,4 +176,34 @@ void Agent::getWorstPairs(PairInfo* out, uint32_t count, double (Agent::*scoreFn
         out[count - 1] = PairInfo{s, pos};
         std::push_heap(out, out + count, higher);
     }
+}
+
+const std::vector<PairInfo>& Agent::pairOrder()
+{
+    uint8_t state = _pairOrderState.load(std::memory_order_acquire);
+    if (state == ORDER_READY)
+        return _pairOrder;
+    if (state == ORDER_NONE && _pairOrderState.compare_exchange_strong(state, ORDER_BUILDING, std::memory_order_acquire))
+    {
+        thread_local std::vector<uint32_t> occupied, sorted;
+        occupied.clear();
+        const uint32_t size = uint32_t(_mapping.size());
+        const uint32_t* ids = _mapping.ids.data();
+        for (uint32_t pos = _holder.firstNotPrematched; pos < size; ++pos)
+            if (ids[pos])
+                occupied.push_back(pos);
+        // Current in every agent of the population (the scoring batch sees to it).
+        for (uint32_t pos : occupied)
+            if (_pairDirty[pos])
+                getPairScore(pos);
+        sortPositionsByScore(_pairScores.data(), occupied.data(), uint32_t(occupied.size()), sorted);
+        _pairOrder.resize(sorted.size());
+        for (size_t k = 0; k < sorted.size(); ++k)
+            _pairOrder[k] = PairInfo{_pairScores[sorted[k]], sorted[k]};
+        _pairOrderState.store(ORDER_READY, std::memory_order_release);
+        return _pairOrder;
+    }
+    while (_pairOrderState.load(std::memory_order_acquire) != ORDER_READY)
+        std::this_thread::yield();
+    return _pairOrder;
 }

@@ -34,15 +34,19 @@ void computeMappingHash(Agent& agent)
 
 // The pair scores are brought up to date too: offspring jobs read the parents'
 // pair caches concurrently, which is only safe when nothing is left to fill.
+void scoreAgent(Agent& a)
+{
+    a._UpdateGEDAndPairScores();
+    if (a._dirtyScore)
+        a._CalcFinalScore();
+    if (!a._mapping.hashValid)
+        computeMappingHash(a);
+    a.getPairSumScore();
+}
+
 static void _CalcAgentScore_MT(MTRand&, void* item, void*, void*)
 {
-    Agent* a = static_cast<Agent*>(item);
-    a->_UpdateGEDAndPairScores();
-    if (a->_dirtyScore)
-        a->_CalcFinalScore();
-    if (!a->_mapping.hashValid)
-        computeMappingHash(*a);
-    a->getPairSumScore();
+    scoreAgent(*static_cast<Agent*>(item));
 }
 
 AlgoBase::AlgoBase(AlgoID id, const DataHolder& dh, ThreadPool* p)

@@ -13,6 +13,9 @@ class UserSettings;
 
 // MurmurHash3_x64_128 with seed 0 over the mapping's ids as little-endian bytes.
 void computeMappingHash(Agent& agent);
+// What the scoring batch does for one agent: every stale score, every pair
+// score and the mapping hash brought up to date.
+void scoreAgent(Agent& agent);
 
 class AlgoBase : public IProblemSolver
 {
