@@ -2,6 +2,7 @@
 // reports the leading agents and saves at the end.
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "CmdlineParser.h"
 #include "Evo.h"
 #include "ProgramState.h"
+#include "RunSeed.h"
 #include "ThreadPool.h"
 
 static void onSignal(int sig)
@@ -28,6 +30,24 @@ static void installFPEHandler()
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(SIGFPE, &sa, nullptr);
+}
+
+// KESTAN_SEED, when set, makes the run repeatable. False for a value that is
+// not a seed.
+static bool seedFromEnvironment(RunSeed& seed)
+{
+    const char* text = getenv("KESTAN_SEED");
+    if (!text)
+        return true;
+    uint64_t value;
+    if (!RunSeed::parse(text, value))
+    {
+        printf("Error: KESTAN_SEED must be an unsigned decimal number, not \"%s\"\n", text);
+        return false;
+    }
+    seed = RunSeed(value);
+    printf("Deterministic run, seed %llu\n", (unsigned long long)value);
+    return true;
 }
 
 static void runRounds(ProgramState& state, Evo& evo)
@@ -86,8 +106,13 @@ int main(int argc, char** argv)
     }
     installFPEHandler();
 
+    RunSeed seed;
+    if (!seedFromEnvironment(seed))
+        return 1;
+
     ThreadPool pool;
     ProgramState state(&pool);
+    state.settings.runSeed = seed;
     CmdlineParser parser(argc, argv);
     if (!parser.Apply(state))
     {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AlgoID.h"
+#include "RunSeed.h"
 #include "Serializable.h"
 
 template <typename T>
@@ -84,6 +85,8 @@ public:
     uint32_t createState = 0;
     std::string seqSimFile;
     uint32_t seqSimGroup = 0;
+    // From the environment (KESTAN_SEED); never saved.
+    RunSeed runSeed;
 
     bool applied = false;
 };
