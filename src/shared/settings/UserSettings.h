@@ -89,4 +89,16 @@ public:
     RunSeed runSeed;
 
     bool applied = false;
+
+private:
+    // The two sequence weights as set, before CheckAndApply cleared them for
+    // want of a sequence file. The state file keeps these: the pair weight
+    // sum counts the pair weight as set, and a resumed run must find the
+    // same sum.
+    struct AsSet
+    {
+        bool cleared = false;
+        double value = 0;
+    };
+    AsSet _weightSeqSimAsSet, _pairWeightSeqSimAsSet;
 };
