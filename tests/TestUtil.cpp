@@ -86,9 +86,13 @@ static std::string shellQuote(const std::string& s)
     return r + "'";
 }
 
-RunResult runKestan(const std::vector<std::string>& args)
+RunResult runKestan(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
 {
-    std::string cmd = shellQuote(KESTAN_BINARY);
+    // A seed in the caller's environment would change what every run prints.
+    std::string cmd = "unset KESTAN_SEED; ";
+    for (const auto& v : env)
+        cmd += v.first + "=" + shellQuote(v.second) + " ";
+    cmd += "exec " + shellQuote(KESTAN_BINARY);
     for (const std::string& a : args)
         cmd += " " + shellQuote(a);
     cmd += " 2>kestan-stderr.txt";

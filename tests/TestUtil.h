@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,5 +33,7 @@ struct RunResult
     std::string out;  // standard output
     std::string err;  // standard error
 };
-// Runs the real kestan binary with the given arguments in the current directory.
-RunResult runKestan(const std::vector<std::string>& args);
+// Runs the real kestan binary with the given arguments in the current
+// directory, with KESTAN_SEED unset unless `env` (name, value) sets it.
+RunResult runKestan(const std::vector<std::string>& args,
+                    const std::vector<std::pair<std::string, std::string>>& env = {});
