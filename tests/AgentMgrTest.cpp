@@ -126,6 +126,8 @@ TEST_F(AgentMgrTest, DropDuplicatesRemovesOnlyCopiesOfEachRunsFirstAgent)
     } cases[] = {
         {"empty", {}, {}, {}},
         {"single agent", {{1.0, 7}}, {0}, {}},
+        {"two equal agents", {{1.0, 3}, {1.0, 3}}, {0}, {}},
+        {"two agents of equal score", {{1.0, 3}, {1.0, 4}}, {0, 1}, {}},
         {"later members equal each other, not the first", {{1.0, 1}, {1.0, 2}, {1.0, 2}}, {0, 1, 2}, {}},
         // Both copies are retired; Compact then destroys the later one.
         {"three equal agents", {{1.0, 3}, {1.0, 3}, {1.0, 3}}, {0}, {1}},

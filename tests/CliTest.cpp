@@ -80,18 +80,21 @@ TEST_F(Cli, MissingOrEmptyNetworksFailAtStartUp)
 {
     RunResult r = runKestan({"--threads", "1", "--no-save"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("ERROR: At least one network is empty. Did the files load correctly?\n"), std::string::npos);
-    EXPECT_NE(r.out.find("ERROR: ProgramState::Prepare() failed!\n"
-                         "Something isn't right, exiting. Re-check your settings.\n"),
-              std::string::npos);
+    std::string out = withoutWorkerLines(r.out);
+    EXPECT_NE(out.find("ERROR: At least one network is empty. Did the files load correctly?\n"), std::string::npos);
+    EXPECT_NE(out.find("ERROR: ProgramState::Prepare() failed!\n"
+                       "Something isn't right, exiting. Re-check your settings.\n"),
+              std::string::npos)
+        << r.out;
 
     writeFile("a.sif", "p u q\n");
     writeFile("empty.sif", "");
     r = runKestan({"--groups", "A", "B", "--sif", "a.sif", "A", "--sif", "empty.sif", "B", "--threads", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Group sizes: {name->Node} = [2, 0]\n"
-                         "ERROR: At least one network is empty. Did the files load correctly?\n"),
-              std::string::npos);
+    EXPECT_NE(withoutWorkerLines(r.out).find("Group sizes: {name->Node} = [2, 0]\n"
+                                             "ERROR: At least one network is empty. Did the files load correctly?\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(system("ls *.state *.txt >/dev/null 2>&1"), 0) << "a failed start-up saves nothing";
 }
 
@@ -101,9 +104,9 @@ TEST_F(Cli, UnknownConfigKeyFailsWhenPrepared)
     RunResult r = runKestan({"--groups", "A", "B", "--sif", "a.sif", "A", "--sif", "a.sif", "B", "--config",
                              "nonsense=1", "--threads", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("UserSettings::unserialize(): Unknown variable nonsense = 1\n"
-                         "ProgramState: Unknown command-line setting: \"nonsense 1\"\n"
-                         "ERROR: ProgramState::Prepare() failed!\n"),
+    EXPECT_NE(withoutWorkerLines(r.out).find("UserSettings::unserialize(): Unknown variable nonsense = 1\n"
+                                             "ProgramState: Unknown command-line setting: \"nonsense 1\"\n"
+                                             "ERROR: ProgramState::Prepare() failed!\n"),
               std::string::npos)
         << r.out;
 }

@@ -410,3 +410,44 @@ TEST_F(DataHolderTest, BrokenPrematchFlagsAreRepaired)
         EXPECT_EQ(t.node(1, "a")->prematched, !c.disabled);
     }
 }
+
+// The estimate made before the store is prepared covers the tables that exist
+// once the data is built (the store's connectivity matrices, there until the
+// pair tables are built, and the pair tables and edge bits), without being
+// wildly above them: with only degrees taking part, and with graphlet data,
+// whose tables are stored cell by cell.
+TEST_F(DataHolderTest, TableEstimateCoversTheBuiltTables)
+{
+    for (bool graphlets : {false, true})
+        for (uint32_t varGroup : {0u, 1u})
+        {
+            SCOPED_TRACE(testing::Message() << "varGroup " << varGroup << (graphlets ? ", graphlets" : ""));
+            TestNetworks t;
+            t.settings.noWorkfiles = 1;
+            t.settings.varGroup = varGroup;
+            t.settings.weightGraphlets = 1;  // the graphlet table is kept
+            for (uint32_t g = 0; g < 2; ++g)
+            {
+                const int n = g == 0 ? 600 : 250;
+                EdgeList ring;
+                for (int i = 0; i < n; ++i)
+                    ring.push_back({"n" + std::to_string(i), "n" + std::to_string((i + 1) % n)});
+                t.add(g, ring);
+                if (graphlets)
+                    for (int i = 0; i < n; ++i)
+                        t.setGraphlets(g, "n" + std::to_string(i), {{0, uint32_t(i % 7)}, {5, uint32_t(i % 3)}});
+            }
+            ASSERT_TRUE(t.settings.CheckAndApply());
+            const uint64_t estimate = t.data.EstimateTableBytes();
+            ASSERT_TRUE(t.prepare()) << t.out;
+            uint64_t built = 0;
+            for (uint32_t g = 0; g < 2; ++g)
+                built += uint64_t(t.store.connMatrix[g].width) * t.store.connMatrix[g].height;
+            ASSERT_TRUE(t.precalc()) << t.out;
+            const DataHolder& d = t.data;
+            built += d.pairTableBytes() + d.refEdgeBits.size() * sizeof(uint64_t);
+            EXPECT_EQ(d.combinedScores.stored(), graphlets);
+            EXPECT_GE(estimate, built);
+            EXPECT_LE(estimate, 3 * built);
+        }
+}

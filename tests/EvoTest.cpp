@@ -534,6 +534,58 @@ TEST_F(EvoTest, CrossoverPrefersTheBestOfferedPairs)
     mgr->agents = {A, B};
 }
 
+// The perfect candidates and the first imperfect one are taken in random order,
+// so a node offered by both parents, at least once perfectly, lands at either
+// position; a later candidate never wins over a perfect one.
+TEST_F(EvoTest, CrossoverTakesPerfectPairsInRandomOrder)
+{
+    ASSERT_TRUE(Start({10, 6, 12, 0}));
+    // A holds v at 4, B (A with 4 <-> 7 exchanged) holds v at 7.
+    Agent* A = mgr->newAgent();
+    net.makePerfect(*A);
+    Agent* B = mgr->newAgent();
+    B->copyFrom(*A);
+    Evo::_ExchangePositions(B, 4, 7);
+    const uint32_t v = A->_mapping.ids[4];
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<uint32_t, double>> scoresA, scoresB;
+        bool bothPositions;  // else v always stays at 4
+    } cases[] = {
+        {"both offers perfect", {{4, 0.0}}, {{7, 0.0}}, true},
+        {"a perfect offer and the first imperfect one", {{4, 0.0}}, {{7, 0.1}}, true},
+        {"a perfect offer and the second imperfect one", {{4, 0.0}, {3, 0.05}}, {{7, 0.1}}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        plantPairScores(A, 0.9, c.scoresA);
+        plantPairScores(B, 0.9, c.scoresB);
+        int at4 = 0, at7 = 0;
+        for (int rep = 0; rep < 40; ++rep)
+        {
+            Agent* a = mgr->newAgent();
+            evo->_DoPMXCrossover2(a, rng, A, B);
+            a->makeDirty();
+            at4 += a->_mapping.ids[4] == v;
+            at7 += a->_mapping.ids[7] == v;
+            EXPECT_TRUE(a->sanityCheck());
+            mgr->deleteAgent(a);
+        }
+        EXPECT_EQ(at4 + at7, 40);
+        if (c.bothPositions)
+        {
+            EXPECT_GT(at4, 0);
+            EXPECT_GT(at7, 0);
+        }
+        else
+            EXPECT_EQ(at4, 40);
+    }
+    mgr->agents = {A, B};
+}
+
 TEST_F(EvoTest, CrossoverWithEveryNodePrematchedChangesNothing)
 {
     ASSERT_TRUE(Start({6, 3, 13, 6}));
@@ -662,6 +714,7 @@ TEST_F(EvoTest, GreedyShareOfTheOffspring)
         uint32_t count, greedy, total;
     } cases[] = {
         {0.25, 40, 10, 40}, {0.001, 40, 0, 40}, {0.0, 40, 0, 40}, {-0.5, 40, 0, 40}, {1.0, 8, 8, 8}, {2.0, 4, 8, 8},
+        {0.125, 8, 1, 8},  // exactly one
     };
     for (const Case& c : cases)
     {

@@ -107,17 +107,18 @@ TEST_F(GEDTest, IndexedCountersMatchPlainScanOnRandomNetworks)
                 EXPECT_EQ(wholeIndexed.counts[0], 0u);
                 if (!al.data.directed)
                 {
-                    // The conserved neighbours of each aligned position are its counter 15.
+                    // The conserved neighbours of each variable node are the
+                    // counter 15 of its position (0 where it is unaligned).
                     GEDInfo whole;
-                    std::vector<uint32_t> conserved(al.size(), 7);
+                    std::vector<uint32_t> conserved(iv.size() + 1, 7);
                     calcWholeGEDUndirected(al.data, m, ref, whole, iv, conserved.data());
                     EXPECT_EQ(dump(whole), dump(wholeIndexed));
                     for (uint32_t p = 0; p < al.size(); ++p)
-                        if (m.ids[p] && ref.ids[p])
+                        if (m.ids[p])
                         {
                             GEDInfo one;
                             calcPairGEDIndexed(al.data, m, ref, p, one, iv);
-                            EXPECT_EQ(conserved[p], one.counts[15]) << "position " << p;
+                            EXPECT_EQ(conserved[m.ids[p]], one.counts[15]) << "position " << p;
                         }
                 }
             }

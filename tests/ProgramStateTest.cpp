@@ -1,11 +1,18 @@
 #include "ProgramState.h"
 
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <cmath>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
 #include "Agent.h"
 #include "IProblemSolver.h"
+#include "PreparedRun.h"
 #include "TestUtil.h"
 
 namespace
@@ -161,18 +168,122 @@ TEST_F(ProgramStateCommands, StopCriteria)
     EXPECT_FALSE(other.IsDone());
 }
 
-TEST(ProgramStateSignals, FirstInterruptAsksToStopSecondForcesExit)
+// IsDone with the run started `secs` seconds ago, asked again until the clock
+// has not ticked during the call, so the running time was exactly `secs`.
+static bool doneAfter(ProgramState& state, int64_t secs)
 {
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        const time_t now = time(nullptr);
+        state.startTime = int64_t(now) - secs;
+        const bool done = state.IsDone();
+        if (time(nullptr) == now)
+            return done;
+    }
+    ADD_FAILURE() << "the clock ticked during every attempt";
+    return false;
+}
+
+TEST_F(ProgramStateCommands, TimeLimitEndsTheRunOnlyAfterItsLastSecond)
+{
+    state.settings.maxSecs = 10;
+    EXPECT_FALSE(doneAfter(state, 9));
+    EXPECT_FALSE(doneAfter(state, 10));
+    EXPECT_TRUE(doneAfter(state, 11));
+}
+
+class ProgramStateRounds : public TempDirTest
+{
+};
+
+// The best agent's final score before each round, as NextIteration takes it,
+// and the rounds without improvement counted after it, with --maxsame 2.
+TEST_F(ProgramStateRounds, RoundsWithoutImprovementCountSinceTheLastLowerScore)
+{
+    PreparedRun run;
+    PreparedRun::writeNtw("n.ntw", undirected({{"a", "b"}}), undirected({{"a", "b"}}));
+    testing::internal::CaptureStdout();
+    run.exec({"GRPN A B", "NTW n.ntw", "PREPARE"});
+    testing::internal::GetCapturedStdout();
+    Agent* best = run.addIdentityAgent();
+    run.state.settings.maxSame = 2;
+    const double nan = std::nan("");
+    struct Round
+    {
+        double score;
+        uint64_t same;
+        bool done;
+    } rounds[] = {
+        {5.0, 0, false},  // beats the initial best score
+        {5.0, 1, false},  // an equal score is no improvement
+        {4.0, 0, false},  // an improvement starts the count afresh
+        {4.0, 1, false},
+        {4.0, 2, true},
+        {nan, 3, true},
+        {3.5, 0, false},
+        {3.9, 1, false},  // worse than the best so far
+    };
+    uint32_t round = 0;
+    for (const Round& r : rounds)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << round + 1 << ", score " << r.score);
+        best->_score = r.score;
+        best->_dirtyScore = false;
+        run.state.NextIteration();
+        EXPECT_EQ(run.state.iterations, ++round);
+        EXPECT_EQ(run.state.sameCount, r.same);
+        EXPECT_EQ(run.state.IsDone(), r.done);
+    }
+}
+
+// Ctrl-C, a batch system's SIGTERM and a closed terminal's SIGHUP all ask to
+// stop and save; a second one forces the exit, except while the results or
+// the state are being written.
+TEST(ProgramStateSignals, FirstStopSignalAsksToStopSecondForcesExit)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(strsignal(sig));
+        ProgramState::_mustQuit = false;
+        ProgramState::_isSaving = false;
+        ProgramState::_OnSignal(SIGUSR1);
+        EXPECT_FALSE(ProgramState::_mustQuit) << "not a stop signal";
+        ProgramState::_OnSignal(sig);
+        EXPECT_TRUE(ProgramState::_mustQuit);
+        ProgramState::_isSaving = true;
+        ProgramState::_OnSignal(sig);  // while saving: only the flag again
+        EXPECT_TRUE(ProgramState::_mustQuit);
+        ProgramState::_isSaving = false;
+        EXPECT_EXIT(ProgramState::_OnSignal(sig), testing::KilledBySignal(SIGTERM),
+                    "");  // the handler of SIGTERM itself must not catch it
+    }
+    // A broken output pipe stops the run quietly and never forces the exit:
+    // every later line of output raises it again.
     ProgramState::_mustQuit = false;
-    ProgramState::_isSaving = false;
-    ProgramState::_OnSignal(SIGTERM);
-    EXPECT_FALSE(ProgramState::_mustQuit) << "only SIGINT is handled";
-    ProgramState::_OnSignal(SIGINT);
+    for (int i = 0; i < 3; ++i)
+        ProgramState::_OnSignal(SIGPIPE);
     EXPECT_TRUE(ProgramState::_mustQuit);
-    ProgramState::_isSaving = true;
-    ProgramState::_OnSignal(SIGINT);  // while saving: only the flag again
-    EXPECT_TRUE(ProgramState::_mustQuit);
-    ProgramState::_isSaving = false;
-    EXPECT_EXIT(ProgramState::_OnSignal(SIGINT), testing::KilledBySignal(SIGTERM), "");
     ProgramState::_mustQuit = false;
+}
+
+// In a child: hooks the signals with SIGHUP ignored, exits 0 when SIGHUP stays
+// ignored and SIGINT and SIGTERM reach the handler.
+static void hookWithHangupIgnored()
+{
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGTERM, SIG_DFL);
+    ProgramState::HookSignals();
+    struct sigaction hup, term, intr;
+    sigaction(SIGHUP, nullptr, &hup);
+    sigaction(SIGTERM, nullptr, &term);
+    sigaction(SIGINT, nullptr, &intr);
+    const bool ok = hup.sa_handler == SIG_IGN && term.sa_handler == &ProgramState::_OnSignal &&
+                    intr.sa_handler == &ProgramState::_OnSignal;
+    _exit(ok ? 0 : 1);
+}
+
+// One that the caller ignores (nohup ignores SIGHUP) stays ignored.
+TEST(ProgramStateSignals, HookKeepsSignalsTheCallerIgnores)
+{
+    EXPECT_EXIT(hookWithHangupIgnored(), testing::ExitedWithCode(0), "");
 }

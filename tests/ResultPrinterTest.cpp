@@ -224,6 +224,31 @@ TEST_F(ResultPrinterTest, DirectedEdgesFillPartialAndFlipColumns)
     expectSortedScores(r, *agent);
 }
 
+// Networks of different sizes, whichever of them the search moves:
+//   A: a - b           B: w - x - y - z
+// The size and edge lines describe group 1 and group 2 each by its own count.
+TEST_F(ResultPrinterTest, EachNetworkLineCountsItsOwnNetwork)
+{
+    for (const char* varGroup : {"0", "1"})
+    {
+        SCOPED_TRACE(std::string("varGroup ") + varGroup);
+        PreparedRun run;
+        PreparedRun::writeNtw("s.ntw", undirected({{"a", "b"}}), undirected({{"w", "x"}, {"x", "y"}, {"y", "z"}}));
+        run.exec({"GRPN A B", "NTW s.ntw", std::string("V varGroup ") + varGroup, "PREPARE"});
+        run.addIdentityAgent();
+        const Report r = report(run.state);
+        ASSERT_EQ(r.header.size(), 27u);
+        const std::vector<std::string> sizes(r.header.begin() + 2, r.header.begin() + 6);
+        const std::vector<std::string> expected = {
+            "## Network 1 size:         2",
+            "## Network 1 edges:        1",
+            "## Network 2 size:         4",
+            "## Network 2 edges:        3",
+        };
+        EXPECT_EQ(sizes, expected);
+    }
+}
+
 // Nothing to report yet (no solver, nothing read): the header alone, with an
 // empty group name written as nothing at all.
 TEST_F(ResultPrinterTest, WithoutAgentOnlyTheHeaderIsWritten)

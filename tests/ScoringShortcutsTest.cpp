@@ -15,6 +15,7 @@
 
 #include "Agent.h"
 #include "AgentMgr.h"
+#include "AlgoBase.h"
 #include "DataHolder.h"
 #include "Evo.h"
 #include "GED.h"
@@ -290,6 +291,61 @@ TEST_P(ScoringShortcutsTest, GenerationsAreTheSameWithoutTheShortcuts)
         std::string why;
         ASSERT_TRUE(sameAgent(*withShortcuts[k], *without[k], why)) << "agent " << k << ": " << why;
         EXPECT_EQ(withShortcuts[k]->_life, without[k]->_life);
+    }
+}
+
+// A copy of a scored agent with a few exchanges, brought up to date from the
+// parent's scores, equals the same mapping scored from scratch: counters,
+// every pair score and the final score. Exchanges of neighbours, of empty
+// slots and of unaligned nodes are all among them.
+TEST_P(ScoringShortcutsTest, RescoreFromTheParentEqualsScoringFromScratch)
+{
+    const ShortcutCase& c = GetParam();
+    Net net;
+    ASSERT_TRUE(net.Build(c, 17));
+    const DataHolder& d = net.data;
+    const bool applies = !d.directed && !d.refEdgeBits.empty() && d.settings.usePairGED;
+    MTRand r(9);
+    const uint32_t size = net.size(), P = net.P();
+    uint32_t rescored = 0;
+    for (int round = 0; round < 30; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::unique_ptr<Agent> parent = net.randomAgent(r);
+        scoreAgent(*parent);
+        Agent child(d, parent->_mapping), fresh(d, parent->_mapping);
+        child.copyFrom(*parent);
+        const uint32_t exchanges = 1 + r.uniformInt(round < 20 ? 3 : 40);
+        for (uint32_t k = 0; k < exchanges; ++k)
+            Evo::_ExchangePositions(&child, P + r.uniformInt(size - P - 1), P + r.uniformInt(size - P - 1));
+        const bool done = child._RescoreFrom(*parent);
+        if (!applies)
+        {
+            EXPECT_FALSE(done);
+            continue;
+        }
+        if (!done)
+            continue;  // too many moves to be the smaller job
+        ++rescored;
+        EXPECT_FALSE(child._dirtyGEDInfo);
+        scoreAgent(child);
+        fresh._mapping = child._mapping;
+        fresh.makeDirty();
+        scoreAgent(fresh);
+        std::string why;
+        ASSERT_TRUE(sameAgent(child, fresh, why)) << why;
+        EXPECT_EQ(child._conserved, fresh._conserved);
+        ASSERT_EQ(bitsOf(child._pairSumScore), bitsOf(fresh._pairSumScore));
+        ASSERT_EQ(bitsOf(child._gedScore), bitsOf(fresh._gedScore));
+        // The rescored child can be a parent in its turn.
+        Agent grandchild(d, child._mapping);
+        grandchild.copyFrom(child);
+        Evo::_ExchangePositions(&grandchild, P, size - 1);
+        ASSERT_TRUE(grandchild._RescoreFrom(child));
+    }
+    if (applies)
+    {
+        EXPECT_GT(rescored, 10u);
     }
 }
 

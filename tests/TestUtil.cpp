@@ -1,11 +1,13 @@
 #include "TestUtil.h"
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -86,16 +88,8 @@ static std::string shellQuote(const std::string& s)
     return r + "'";
 }
 
-RunResult runKestan(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
+static RunResult runCommand(const std::string& cmd)
 {
-    // A seed in the caller's environment would change what every run prints.
-    std::string cmd = "unset KESTAN_SEED; ";
-    for (const auto& v : env)
-        cmd += v.first + "=" + shellQuote(v.second) + " ";
-    cmd += "exec " + shellQuote(KESTAN_BINARY);
-    for (const std::string& a : args)
-        cmd += " " + shellQuote(a);
-    cmd += " 2>kestan-stderr.txt";
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
@@ -107,4 +101,82 @@ RunResult runKestan(const std::vector<std::string>& args, const std::vector<std:
     r.err = readFile("kestan-stderr.txt");
     std::remove("kestan-stderr.txt");
     return r;
+}
+
+static std::string kestanCommand(const std::vector<std::string>& args)
+{
+    std::string cmd = shellQuote(KESTAN_BINARY);
+    for (const std::string& a : args)
+        cmd += " " + shellQuote(a);
+    return cmd;
+}
+
+RunResult runKestan(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
+{
+    // A seed in the caller's environment would change what every run prints.
+    std::string cmd = "unset KESTAN_SEED; ";
+    for (const auto& v : env)
+        cmd += v.first + "=" + shellQuote(v.second) + " ";
+    return runCommand(cmd + "exec " + kestanCommand(args) + " 2>kestan-stderr.txt");
+}
+
+RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsigned long kib)
+{
+    return runCommand("unset KESTAN_SEED; ulimit -v " + std::to_string(kib) + " && exec " + kestanCommand(args) +
+                      " 2>kestan-stderr.txt");
+}
+
+RunResult runKestanUnprivileged(const std::vector<std::string>& args)
+{
+    int out[2];
+    RunResult r{-1, "", ""};
+    if (pipe(out) != 0)
+        return r;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
+        unsetenv("KESTAN_SEED");
+        std::vector<char*> argv{const_cast<char*>(KESTAN_BINARY)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KESTAN_BINARY, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof(buf))) > 0)
+        r.out.append(buf, size_t(n));
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return r;
+}
+
+std::string withoutWorkerLines(const std::string& out)
+{
+    static const std::string kPrefix = "Worker thread #";
+    auto at = [&](size_t i, const char* text) { return out.compare(i, strlen(text), text) == 0; };
+    std::string kept;
+    size_t from = 0;
+    for (size_t start = out.find(kPrefix); start != std::string::npos; start = out.find(kPrefix, start + 1))
+    {
+        size_t i = start + kPrefix.size();
+        const size_t digits = i;
+        while (i < out.size() && out[i] >= '0' && out[i] <= '9')
+            ++i;
+        if (i == digits || !(at(i, " started.\n") || at(i, " exiting.\n")))
+            continue;
+        kept.append(out, from, start - from);
+        from = i + strlen(" started.\n");
+    }
+    kept.append(out, from, std::string::npos);
+    return kept;
 }

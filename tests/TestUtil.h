@@ -37,3 +37,12 @@ struct RunResult
 // directory, with KESTAN_SEED unset unless `env` (name, value) sets it.
 RunResult runKestan(const std::vector<std::string>& args,
                     const std::vector<std::pair<std::string, std::string>>& env = {});
+// The same with the address space limited to this many KiB (ulimit -v).
+RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsigned long kib);
+// The same as a user without special rights: as root, the program runs as
+// nobody (uid and gid 65534), so that file permissions apply to it.
+RunResult runKestanUnprivileged(const std::vector<std::string>& args);
+// The program's output without the lines "Worker thread #N started." and
+// "Worker thread #N exiting.": the workers print them at their own pace, so
+// they may fall between any two lines of the main thread.
+std::string withoutWorkerLines(const std::string& out);

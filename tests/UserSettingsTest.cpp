@@ -220,3 +220,99 @@ TEST(UserSettings, CheckAndApplyRefusesOrWarns)
         EXPECT_EQ(out, c.message);
     }
 }
+
+TEST(UserSettings, FreshSettingsHoldTheDocumentedDefaults)
+{
+    UserSettings s;
+    const std::vector<std::string> keys = {
+        "V weightPairsum 0",
+        "V weightGraphlets 0",
+        "V weightGED 1",
+        "V weightNodeDist 0",
+        "V weightSeqSim 0",
+        "V pairWeightGraphlets 1",
+        "V pairWeightGED 1",
+        "V pairWeightNodeDist 0",
+        "V pairWeightSeqSim 1",
+        "V pairNullValue 1",
+        "V thresholdBLAST 1e-06",
+        "V forceUndirectedEdges 0",
+        "V matchSameNames 1",
+        "V edgeAddedGEDScore 1",
+        "V edgeRemovedGEDScore 1",
+        "V edgeSubstitutedGEDScore 0",
+        "V edgeFlippedGEDScore 0.8",
+        "V edgeDirectedToUndirectedGEDScore 0.2",
+        "V edgeUndirectedToDirectedGEDScore 0.2",
+        "V nodeAddedGEDScore 0",
+        "V nodeRemovedGEDScore 0",
+        "V basicHealth 100",
+        "V maxHealthDrop 100",
+        "V varGroup 0",
+        "V maxAgents 400",
+        "V evo_greedyInitScoreLimit 0.4",
+        "V evo_greedyInitPerRound 0",
+        "V evo_greedyInitOnInit 0",
+        "V islands_coarseThreadGranularity 0",
+        "V islands_algoIterations[ALGO_BEES] 1000",
+        "V islands_algoIterations[ALGO_EVO] 100",
+        "V islands_zoneGranularity 0.05",
+        "V islands_minZoneIterations 200",
+        "V islands_startZoneIslands 40",
+        "V islands_zoneCheckInterval 30",
+        "V islands_maxIslandsPerZone 40",
+    };
+    const std::vector<std::string> lines = serialized(s);
+    ASSERT_EQ(lines.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(lines[i], keys[i]);
+
+    // Run control: no limits, no autosave, every tenth round logged past 200.
+    const struct
+    {
+        const char* name;
+        uint32_t value, expected;
+    } counts[] = {
+        {"maxSecs", s.maxSecs, 0},
+        {"maxIter", s.maxIter, 0},
+        {"maxSame", s.maxSame, 0},
+        {"numThreads", s.numThreads, 0},
+        {"noWorkfiles", s.noWorkfiles, 0},
+        {"noSave", s.noSave, 0},
+        {"autosaveSecs", s.autosaveSecs, 0},
+        {"logIter", s.logIter, 10},
+        {"acceptEmpty", s.acceptEmpty, 0},
+        {"createState", s.createState, 0},
+        {"seqSimGroup", s.seqSimGroup, 0},
+    };
+    for (const auto& c : counts)
+        EXPECT_EQ(c.value, c.expected) << c.name;
+    for (const std::string* text : {&s.resumeFile, &s.saveFile, &s.logFile, &s.seqSimFile})
+        EXPECT_EQ(*text, "");
+    EXPECT_FALSE(s.applied);
+}
+
+// Stream extraction reads decimal numbers, the floating ones too: no octal, no hexadecimal.
+TEST(UserSettings, ConfigValuesAreDecimal)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        double (*field)(const UserSettings&);
+        double expected;
+    } cases[] = {
+        {"maxAgents", "010", [](const UserSettings& s) { return double(s.maxAgents); }, 10},
+        {"maxAgents", "0x10", [](const UserSettings& s) { return double(s.maxAgents); }, 0},
+        {"weightGED", "010", [](const UserSettings& s) { return s.weightGED; }, 10},
+        {"weightGED", "0x10", [](const UserSettings& s) { return s.weightGED; }, 0},
+        {"basicHealth", "0x10", [](const UserSettings& s) { return double(s.basicHealth); }, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        UserSettings s;
+        ASSERT_TRUE(s.unserialize(c.key, c.value));
+        EXPECT_EQ(c.field(s), c.expected);
+    }
+}

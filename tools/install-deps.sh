@@ -3,7 +3,8 @@
 # Uses sudo when not run as root. Pass --fuzz to add clang for the fuzz targets.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libsdl2-dev liblzf-dev libmurmurhash-dev libgtest-dev libbenchmark-dev)
-if [ "${1:-}" = "--fuzz" ]; then pkgs+=(clang); fi
+# The fuzzer runtime comes with libclang-rt-dev, which clang only recommends.
+if [ "${1:-}" = "--fuzz" ]; then pkgs+=(clang libclang-rt-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -21,20 +21,37 @@ const uint32_t POS_BITS = 24;
 const uint32_t POS_MASK = (1u << POS_BITS) - 1;
 
 // Stable merge of a[0 .. na) and b[0 .. nb) into out: on equal scores a's entry
-// comes first. Without branches on the comparison, which is a coin toss.
+// comes first. Without branches on the comparisons, which are coin tosses,
+// and from both ends at once: the smallest half from the front and the largest
+// from the back are two chains of dependent steps that run side by side.
 void mergeRuns(const _Dat* a, size_t na, const _Dat* b, size_t nb, _Dat* out)
 {
-    const _Dat* const ea = a + na;
-    const _Dat* const eb = b + nb;
-    while (a != ea && b != eb)
+    const size_t n = na + nb;
+    if (!na || !nb)
     {
-        const bool takeB = b->score < a->score;
-        *out++ = takeB ? *b : *a;
-        b += takeB;
-        a += !takeB;
+        std::copy(a, a + na, out);
+        std::copy(b, b + nb, out + na);
+        return;
     }
-    out = std::copy(a, ea, out);
-    std::copy(b, eb, out);
+    // Front cursors, and back cursors one past the next element to take.
+    size_t fa = 0, fb = 0, ba = na, bb = nb;
+    for (size_t k = 0; k < n / 2; ++k)
+    {
+        // The front takes b only over a strictly smaller score (or when a is
+        // done); the back takes a only over a strictly larger one.
+        const bool aLeft = fa < na, bLeft = fb < nb;
+        const bool takeB = bLeft && (!aLeft || b[fb].score < a[fa].score);
+        out[k] = takeB ? b[fb] : a[fa];
+        fb += takeB;
+        fa += !takeB;
+        const bool aBack = ba > 0, bBack = bb > 0;
+        const bool takeA = aBack && (!bBack || b[bb - 1].score < a[ba - 1].score);
+        out[n - 1 - k] = takeA ? a[ba - 1] : b[bb - 1];
+        ba -= takeA;
+        bb -= !takeA;
+    }
+    if (n & 1)
+        out[n / 2] = fa < ba ? a[fa] : b[fb];
 }
 }  // namespace
 
@@ -58,54 +75,95 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     // merging them, always a run with the next one, puts equal scores in
     // parent order (and a parent's own in position order). The design leaves
     // that order open; this one needs no sort per offspring.
-    //
+    const std::vector<PairInfo>* offers[256];
+    const uint32_t* parentIds[256];
+    size_t total = 0;
+    for (uint32_t p = 0; p < n; ++p)
+    {
+        offers[p] = &parents[p]->pairOrder();
+        parentIds[p] = parents[p]->_mapping.ids.data();
+        total += offers[p]->size();
+    }
+    if (total == 0)
+        return;
+
+    // Where every parent holds the same node at a position, that node is
+    // offered nowhere else and the position with no other node: the first of
+    // its offers is taken, wherever it comes in the order. Such a position is
+    // assigned at once and its offers left out, unless one of them takes part
+    // in the shuffle below (a score of 0 or less, or the first offer above 0).
+    // The parent a position is taken from matters only for the caches it
+    // copies, which the offspring recomputes.
+    const double* parentScores[256];
+    for (uint32_t p = 0; p < n; ++p)
+        parentScores[p] = parents[p]->_pairScores.data();
+    uint32_t firstPos = POS_MASK + 1;
+    {
+        double firstScore = 0;
+        for (uint32_t p = 0; p < n; ++p)
+        {
+            const std::vector<PairInfo>& o = *offers[p];
+            size_t k = 0;
+            while (k < o.size() && !(o[k].score > 0))
+                ++k;
+            if (k < o.size() && (firstPos > POS_MASK || o[k].score < firstScore))
+                firstScore = o[k].score, firstPos = o[k].pos;
+        }
+    }
+    choiceStore.assign(size, 255);
+    unsigned char* const choice = choiceStore.data();
+    std::fill(choice, choice + P, 0);
+    usedStore.assign(nVar, 0);
+    unsigned char* const used = usedStore.data();
+    std::fill(used, used + std::min(P, nVar), 1);
+    uint32_t remaining = size - P;
+    const uint32_t* ids0 = parentIds[0];
+    for (uint32_t pos = P; pos < size; ++pos)
+    {
+        const uint32_t v = ids0[pos];
+        if (!v || pos == firstPos)
+            continue;
+        bool settled = true;
+        for (uint32_t p = 0; p < n && settled; ++p)
+            settled = parentIds[p][pos] == v && parentScores[p][pos] > 0;
+        if (!settled)
+            continue;
+        choice[pos] = 0;
+        used[v - 1] = 1;
+        --remaining;
+    }
+
     // An offer above 0 that parent 0 makes too, the same node at the same
     // position for the same score, is left out of the later parents' runs:
     // parent 0's comes first, and whether it is taken or not, the copy would
-    // be turned down (its position or its node is taken by then). Offers of
-    // score 0 or below stay, since they are shuffled.
+    // be turned down (its position or its node is taken by then).
     cand.clear();
     runEnd.clear();
-    const uint32_t* parentIds[256];
-    const uint32_t* ids0 = parents[0]->_mapping.ids.data();
-    const double* scores0 = parents[0]->_pairScores.data();
+    const double* scores0 = parentScores[0];
     for (uint32_t p = 0; p < n; ++p)
     {
-        Agent* q = parents[p];
-        parentIds[p] = q->_mapping.ids.data();
-        const std::vector<PairInfo>& offers = q->pairOrder();
-        const PairInfo* order = offers.data();
-        const uint32_t count = uint32_t(offers.size());
+        const PairInfo* order = offers[p]->data();
+        const uint32_t count = uint32_t(offers[p]->size());
         const size_t at = cand.size();
         cand.resize(at + count);
         _Dat* out = cand.data() + at;
         const uint32_t tag = p << POS_BITS;
-        if (p == 0 || q == parents[0])
+        const uint32_t* ids = parentIds[p];
+        const bool sameAsFirst = parents[p] == parents[0];
+        uint32_t kept = 0;
+        for (uint32_t k = 0; k < count; ++k)
         {
-            uint32_t kept = 0;
-            for (uint32_t k = 0; k < count; ++k)
-                if (p == 0 || !(order[k].score > 0))
-                    out[kept++] = _Dat{order[k].score, order[k].pos | tag};
-            cand.resize(at + kept);
+            const uint32_t pos = order[k].pos;
+            const double sc = order[k].score;
+            if (choice[pos] != 255)
+                continue;
+            if (p > 0 && sc > 0 && (sameAsFirst || (ids0[pos] == ids[pos] && scores0[pos] == sc)))
+                continue;
+            out[kept++] = _Dat{sc, pos | tag};
         }
-        else
-        {
-            const uint32_t* ids = parentIds[p];
-            uint32_t kept = 0;
-            for (uint32_t k = 0; k < count; ++k)
-            {
-                const uint32_t pos = order[k].pos;
-                const double sc = order[k].score;
-                if (sc > 0 && ids0[pos] == ids[pos] && scores0[pos] == sc)
-                    continue;
-                out[kept++] = _Dat{sc, pos | tag};
-            }
-            cand.resize(at + kept);
-        }
+        cand.resize(at + kept);
         runEnd.push_back(uint32_t(cand.size()));
     }
-    if (cand.empty())
-        return;
     merged.resize(cand.size());
     while (runEnd.size() > 1)
     {
@@ -134,14 +192,6 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
         ++f;
     const size_t prefix = f < cand.size() ? f + 1 : cand.size();
     shuffleList(cand.begin(), cand.begin() + prefix, r);
-
-    choiceStore.assign(size, 255);
-    unsigned char* const choice = choiceStore.data();
-    std::fill(choice, choice + P, 0);
-    usedStore.assign(nVar, 0);
-    unsigned char* const used = usedStore.data();
-    std::fill(used, used + std::min(P, nVar), 1);
-    uint32_t remaining = size - P;
 
     for (const _Dat& c : cand)
     {

@@ -103,8 +103,11 @@ static const double PMX_FACTOR_SAME = double(0.33f);
 void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
 {
     const AgentMgr& mgr = *agentMgr;
+    // The parent an offspring is a mutated copy of, if it is one.
+    const Agent* from = nullptr;
     for (;;)
     {
+        from = nullptr;
         const uint32_t pick = r.nextWord() & 127;
         if (pick < 10)
         {
@@ -112,12 +115,14 @@ void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
         }
         else if (pick < 30)
         {
-            agent->copyFrom(*mgr.GetRandomAgent(r));
+            from = mgr.GetRandomAgent(r);
+            agent->copyFrom(*from);
             _DoPMXMutation(agent, r, PMX_FACTOR_ANY, 128);
         }
         else if (pick < 50)
         {
-            agent->copyFrom(*mgr.GetRandomAgent(r, 15));
+            from = mgr.GetRandomAgent(r, 15);
+            agent->copyFrom(*from);
             _DoPMXMutation(agent, r, PMX_FACTOR_BEST, 0);
         }
         else if (pick < 90)
@@ -126,6 +131,7 @@ void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
             Agent* b = mgr.GetRandomAgent(r);
             if (a == b)
             {
+                from = a;
                 agent->copyFrom(*a);
                 _DoPMXMutation(agent, r, PMX_FACTOR_SAME, 128);
             }
@@ -135,6 +141,7 @@ void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
         else if (pick < 110)
         {
             Agent* parent = mgr.GetRandomAgent(r, uint32_t(mgr.agents.size()));
+            from = parent;
             agent->copyFrom(*parent);
             if (!_DoDirectedMutation(agent, r, uint32_t(parent->_mapping.size()), 20))
                 continue;
@@ -154,7 +161,10 @@ void Evo::_InitOffspringAgent(Agent* agent, MTRand& r)
         }
         break;
     }
-    agent->makeDirty();
+    // A copy with a few exchanges is brought up to date from its parent's
+    // scores; anything else is scored from scratch.
+    if (!(from && agent->_RescoreFrom(*from)))
+        agent->makeDirty();
 }
 
 // An offspring is scored by the job that makes it, right after: the scores

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "Agent.h"
 #include "AgentMgr.h"
@@ -94,22 +96,11 @@ static void runRounds(ProgramState& state, Evo& evo)
     }
 }
 
-int main(int argc, char** argv)
+// A run whose final results or state could not be written.
+const int kExitSaveFailed = 3;
+
+static int run(int argc, char** argv, const RunSeed& seed)
 {
-    // Line-buffered, so the console report and the interrupt handler's lines keep their order.
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc < 2)
-    {
-        puts("KESTAN v0.1 -- Builtin help:");
-        CmdHelp::Print();
-        return 0;
-    }
-    installFPEHandler();
-
-    RunSeed seed;
-    if (!seedFromEnvironment(seed))
-        return 1;
-
     ThreadPool pool;
     ProgramState state(&pool);
     state.settings.runSeed = seed;
@@ -136,7 +127,42 @@ int main(int argc, char** argv)
     if (!ProgramState::_mustQuit)
         runRounds(state, evo);
 
-    state.Shutdown();
+    const bool saved = state.Shutdown();
     evo.Unlink();
+    if (!saved)
+    {
+        puts("ERROR: The final save failed, the results or the state were not written.");
+        return kExitSaveFailed;
+    }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    // Line-buffered, so the console report and the interrupt handler's lines keep their order.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc < 2)
+    {
+        puts("KESTAN v0.1 -- Builtin help:");
+        CmdHelp::Print();
+        return 0;
+    }
+    installFPEHandler();
+    RunSeed seed;
+    if (!seedFromEnvironment(seed))
+        return 1;
+    // The sizes that matter are checked before their tables are made; this is
+    // for what slips through (an input file of absurd size, say).
+    try
+    {
+        return run(argc, argv, seed);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    catch (const std::length_error&)
+    {
+    }
+    puts("ERROR: Out of memory, giving up.");
+    return 1;
 }

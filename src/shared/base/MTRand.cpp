@@ -50,31 +50,3 @@ void MTRand::_twist()
     _cursor = 0;
     _wordsLeft = N;
 }
-
-uint32_t MTRand::nextWord()
-{
-    if (_wordsLeft == 0)
-        _twist();
-    --_wordsLeft;
-    uint32_t y = _state[_cursor++];
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9D2C5680u;
-    y ^= (y << 15) & 0xEFC60000u;
-    y ^= y >> 18;
-    return y;
-}
-
-uint32_t MTRand::uniformInt(uint32_t n)
-{
-    uint32_t mask = n;
-    mask |= mask >> 1;
-    mask |= mask >> 2;
-    mask |= mask >> 4;
-    mask |= mask >> 8;
-    mask |= mask >> 16;
-    uint32_t x;
-    do
-        x = nextWord() & mask;
-    while (x > n);
-    return x;
-}

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstdio>
 #include <ctime>
+#include <new>
+#include <stdexcept>
 
 #include <SDL.h>
 #include <unistd.h>
@@ -98,6 +100,26 @@ void ThreadPool::_spawnWorkers(uint32_t n)
         prev->start(_WorkerMain);
 }
 
+void ThreadPool::_RunJob(const Job& job, MTRand& rng)
+{
+    // An exception must not unwind into the thread library; a job that cannot
+    // get its memory leaves its batch unfinished, so the run cannot go on.
+    try
+    {
+        job.func(rng, job.item, job.context, job.extra);
+        return;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    catch (const std::length_error&)
+    {
+    }
+    puts("ERROR: Out of memory, giving up.");
+    fflush(stdout);
+    _exit(1);
+}
+
 int ThreadPool::_WorkerMain(void* data)
 {
     WorkerThread* self = static_cast<WorkerThread*>(data);
@@ -145,10 +167,10 @@ int ThreadPool::_WorkerMain(void* data)
             if (job.seeded)
             {
                 self->_jobRng.seed(job.seed);
-                job.func(self->_jobRng, job.item, job.context, job.extra);
+                _RunJob(job, self->_jobRng);
             }
             else
-                job.func(self->_rng, job.item, job.context, job.extra);
+                _RunJob(job, self->_rng);
         }
 
         sync.lock();

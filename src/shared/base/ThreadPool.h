@@ -74,6 +74,7 @@ private:
     void _spawnWorkers(uint32_t n);
     // A worker thread's body: takes jobs until it meets a stop marker.
     static int _WorkerMain(void* worker);
+    static void _RunJob(const Job& job, MTRand& rng);
     void _joinWorker(WorkerThread* w);
 
     // Waited on, under _sync, for the end of a batch and for threads to start.

@@ -26,6 +26,9 @@ public:
     DataHolder& operator=(const DataHolder&) = delete;
 
     bool Precalc();
+    // Rough peak of the tables that Precalc and the store's preparation build
+    // from the current store and settings (DataHolder_Memory.cpp).
+    uint64_t EstimateTableBytes() const;
 
     uint32_t varGroup() const;
     uint32_t refGroup() const;

@@ -23,6 +23,16 @@ Agent::Agent(const DataHolder& holder, const NodeMapping& mapping)
 
 Agent::~Agent() = default;
 
+uint64_t Agent::EstimateBytes(uint64_t positions, uint64_t varNodes)
+{
+    // Ids, nodes, pair scores and their flags per position; by variable node
+    // the index, the conserved edges and the score order a parent keeps; the
+    // object and its allocations.
+    const uint64_t perPosition = sizeof(uint32_t) + sizeof(ProteinNode*) + sizeof(double) + 1;
+    const uint64_t perVarNode = sizeof(uint32_t) + sizeof(uint32_t) + sizeof(PairInfo);
+    return positions * perPosition + varNodes * perVarNode + sizeof(Agent) + 8 * 32;
+}
+
 void Agent::serialize(ProgramState& state)
 {
     CommandScript& script = CommandScript::of(state);
@@ -76,6 +86,7 @@ void Agent::copyFrom(const Agent& other)
     _dirtyPairSum = other._dirtyPairSum;
     _dirtyGEDInfo = other._dirtyGEDInfo;
     _dropPairOrder();
+    _conservedFresh = false;
 }
 
 void Agent::makeDirty()

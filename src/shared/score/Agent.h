@@ -21,6 +21,9 @@ class Agent : public Serializable
 {
 public:
     Agent(const DataHolder& holder, const NodeMapping& mapping);
+    // Rough memory of one agent with this many mapping positions and
+    // variable nodes.
+    static uint64_t EstimateBytes(uint64_t positions, uint64_t varNodes);
     void serialize(ProgramState& state) override;
     bool unserialize(const std::string& key, const std::string& value) override;
     ~Agent() override;
@@ -45,6 +48,13 @@ public:
     // The whole-mapping counters and every stale pair score, in one pass when
     // both are stale.
     void _UpdateGEDAndPairScores();
+    // After a few exchanges of a copy of `parent` (a fully scored agent of the
+    // same data): the counters and every pair score, brought up to date from
+    // the parent's through the edges of the moved nodes alone, the other
+    // scores marked stale; the same values as scoring from scratch. Only for
+    // undirected networks counted edge by edge; false (nothing done) when it
+    // does not apply or would not be cheaper.
+    bool _RescoreFrom(const Agent& parent);
     double getEdgeCorrectness();
 
     bool sanityCheck() const;
@@ -89,6 +99,11 @@ public:
     enum : uint8_t { ORDER_NONE, ORDER_BUILDING, ORDER_READY };
     std::vector<PairInfo> _pairOrder;
     std::atomic<uint8_t> _pairOrderState{ORDER_NONE};
+    // By variable id: the neighbours whose partners neighbour the node's
+    // partner, as the last scoring from scratch (or _RescoreFrom) found them;
+    // current while _conservedFresh is set and _dirtyGEDInfo is clear.
+    std::vector<uint32_t> _conserved;
+    bool _conservedFresh = false;
     void _dropPairOrder() { _pairOrderState.store(ORDER_NONE, std::memory_order_relaxed); }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "DataHolder.h"
@@ -39,6 +40,7 @@ void Agent::_UpdateMappingGED()
 {
     if (!_dirtyGEDInfo)
         return;
+    _conservedFresh = false;
     _gedInfo.clear();
     calcWholeGEDIndexed(_holder, _mapping, _refMapping, _gedInfo, _indexv);
     _dirtyGEDInfo = false;
@@ -287,6 +289,26 @@ struct SideRun
             to[i] = from[i] / wsum;
     }
 };
+// The lowest of values[0 .. n), passing over not-a-number values; +infinity
+// for none. Exact: a minimum is one of the values.
+double lowestOf(const double* values, uint32_t n)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    V2d m0 = {inf, inf}, m1 = {inf, inf};
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const V2d a = loadD(values + i), b = loadD(values + i + 2);
+        m0 = a < m0 ? a : m0;
+        m1 = b < m1 ? b : m1;
+    }
+    double m = inf;
+    for (double x : {m0[0], m0[1], m1[0], m1[1]})
+        m = x < m ? x : m;
+    for (; i < n; ++i)
+        m = values[i] < m ? values[i] : m;
+    return m;
+}
 }  // namespace
 
 // The whole-mapping counters in one pass that also leaves the conserved
@@ -303,11 +325,13 @@ void Agent::_UndirectedGEDAndPairScores()
     const uint32_t* refDeg = h.degreeById[R].data();
     const PairTable& cs = h.combinedScores;
 
-    thread_local std::vector<uint32_t> conserved, todo;
+    thread_local std::vector<uint32_t> todo;
     thread_local std::vector<double> cells, scores;
-    conserved.resize(n);
-    calcWholeGEDUndirected(h, _mapping, _refMapping, _gedInfo, _indexv, conserved.data());
+    _conserved.resize(size_t(h.maxNodeId[V]) + 1);
+    const uint32_t* const conserved = _conserved.data();
+    calcWholeGEDUndirected(h, _mapping, _refMapping, _gedInfo, _indexv, _conserved.data());
     _dirtyGEDInfo = false;
+    _conservedFresh = true;
 
     // Positions with an empty side, and pairs without conserved neighbours
     // whose table is by classes, have their finished score in a small table;
@@ -330,7 +354,7 @@ void Agent::_UndirectedGEDAndPairScores()
         const uint32_t v = ids[p], x = refIds[p];
         if (!v || !x)
             pairScores[p] = v ? noRef[v] : noVar[x];
-        else if (classMemo && conserved[p] == 0)
+        else if (classMemo && conserved[v] == 0)
             pairScores[p] = noConserved[rc[x] * nvc + vc[v]];
         else
         {
@@ -370,7 +394,7 @@ void Agent::_UndirectedGEDAndPairScores()
                 // A missing second lane repeats the first.
                 const uint32_t p = todo[i + l < m ? i + l : i];
                 const uint32_t v = ids[p], x = refIds[p];
-                setLane(k, l, true, true, varDeg[v], refDeg[x], conserved[p]);
+                setLane(k, l, true, true, varDeg[v], refDeg[x], conserved[v]);
             }
             if (i + 1 >= m)
                 cells[i + 1] = cells[i];
@@ -381,6 +405,129 @@ void Agent::_UndirectedGEDAndPairScores()
         _pairScores[todo[i]] = scores[i];
         _pairDirty[todo[i]] = 0;
     }
+}
+
+bool Agent::_RescoreFrom(const Agent& parent)
+{
+    const DataHolder& h = _holder;
+    const uint32_t n = uint32_t(_mapping.size());
+    const uint32_t V = h.varGroup(), R = h.refGroup();
+    const uint32_t nVar = h.maxNodeId[V];
+    if (h.directed || h.refEdgeBits.empty() || &_refMapping != &h.refMapping || &parent._holder != &h ||
+        parent._mapping.size() != n || parent._dirtyGEDInfo || !parent._conservedFresh ||
+        parent._conserved.size() != size_t(nVar) + 1 || _indexv.size() != nVar)
+        return false;
+    const uint32_t* ids = _mapping.ids.data();
+    const uint32_t* pids = parent._mapping.ids.data();
+    const uint32_t* refIds = _refMapping.ids.data();
+    const uint32_t* varDeg = h.degreeById[V].data();
+    const uint32_t* refDeg = h.degreeById[R].data();
+    const DataHolder::IdLists& varNb = h.neighbors[V];
+
+    // The moved nodes, and whether following their edges is the smaller job.
+    thread_local std::vector<uint32_t> changed, moved;
+    thread_local IdMarks isMoved;
+    changed.clear();
+    moved.clear();
+    isMoved.begin(size_t(nVar) + 1);
+    uint64_t work = 0;
+    for (uint32_t p = 0; p < n; ++p)
+    {
+        if (ids[p] == pids[p])
+            continue;
+        changed.push_back(p);
+        for (uint32_t v : {ids[p], pids[p]})
+            if (v && !isMoved.has(v))
+            {
+                isMoved.set(v, 1);
+                moved.push_back(v);
+                work += varDeg[v];
+            }
+        if (work * 4 > varNb.ids.size())
+            return false;
+    }
+
+    // Each edge at a moved node once (from its smaller end when both moved):
+    // conserved before, with the parent's partners, and after.
+    const uint64_t* bits = h.refEdgeBits.data();
+    const uint64_t words = h.refEdgeWords;
+    auto conservedEdge = [&](uint32_t x, uint32_t y) {
+        return x && y ? uint32_t(bits[x * words + (y >> 6)] >> (y & 63)) & 1u : 0u;
+    };
+    const uint32_t* pos = _indexv.data();
+    const uint32_t* ppos = parent._indexv.data();
+    _conserved = parent._conserved;
+    uint32_t* const cons = _conserved.data();
+    int64_t dk = 0;
+    thread_local std::vector<uint32_t> touched;
+    touched.clear();
+    for (uint32_t v : moved)
+    {
+        const uint32_t xNew = refIds[pos[v - 1]], xOld = refIds[ppos[v - 1]];
+        for (const uint32_t* w = varNb.begin(v), *e = varNb.end(v); w != e; ++w)
+        {
+            if (isMoved.has(*w) && *w < v)
+                continue;
+            const int32_t d = int32_t(conservedEdge(xNew, refIds[pos[*w - 1]])) -
+                              int32_t(conservedEdge(xOld, refIds[ppos[*w - 1]]));
+            if (!d)
+                continue;
+            cons[v] += uint32_t(d);
+            cons[*w] += uint32_t(d);
+            dk += d;
+            touched.push_back(*w);
+        }
+    }
+
+    // The counters: every conserved edge is met from both ends; the
+    // unaligned ones change only where a node moved.
+    const uint32_t* pc = parent._gedInfo.counts;
+    GEDInfo g = parent._gedInfo;
+    const uint32_t twice = uint32_t(2 * dk);
+    g.counts[15] = pc[15] + twice;
+    g.counts[3] = pc[3] - twice;
+    g.counts[12] = pc[12] - twice;
+    for (uint32_t p : changed)
+    {
+        const uint32_t x = refIds[p];
+        g.counts[16] += uint32_t(x && !ids[p]) - uint32_t(x && !pids[p]);
+        g.counts[17] += uint32_t(ids[p] && !x) - uint32_t(pids[p] && !x);
+    }
+    _gedInfo = g;
+
+    // Pair scores: the parent's, except where a node moved or its conserved
+    // count changed; those as the scoring from scratch computes them.
+    std::copy(parent._pairScores.begin(), parent._pairScores.end(), _pairScores.begin());
+    const PairTable& cs = h.combinedScores;
+    const bool classMemo = cs.byClasses() && !h.pairScoreNoConserved.empty();
+    const double* cost = h.gedCost;
+    const double pw = _settings.pairWeightGED, wsum = _settings.pairWeightSum;
+    auto rescore = [&](uint32_t p) {
+        const uint32_t v = ids[p], x = refIds[p];
+        if (!v || !x)
+            _pairScores[p] = v ? h.pairScoreNoRef[v] : h.pairScoreNoVar[x];
+        else if (classMemo && cons[v] == 0)
+            _pairScores[p] = h.pairScoreNoConserved[cs.refClass()[x] * cs.varClasses() + cs.varClass()[v]];
+        else
+        {
+            const uint32_t du = varDeg[v], dx = refDeg[x], s = cons[v];
+            _pairScores[p] = pairScoreOf(cs(x, v), _settings.usePairGED,
+                                         weightedGEDUndirected(du - s, dx - s, s, 0, 0, cost), du + dx, pw, wsum);
+        }
+    };
+    for (uint32_t p : changed)
+        rescore(p);
+    for (uint32_t v : moved)
+        rescore(pos[v - 1]);
+    for (uint32_t w : touched)
+        rescore(pos[w - 1]);
+
+    std::fill(_pairDirty.begin(), _pairDirty.end(), 0);
+    _dirtyGEDInfo = false;
+    _conservedFresh = true;
+    _dirtyGED = _dirtyPairSum = _dirtyScore = true;
+    _dropPairOrder();
+    return true;
 }
 
 // A trial exchange of pos and j changes the pair scores of just those two
@@ -580,14 +727,19 @@ uint32_t Agent::getBestExchange(uint32_t pos, uint32_t first, double bound)
     if (pos >= first)
         sums[pos] = sp + sp;
 
-    double best = bound;
+    // The first j with the lowest sum below the bound: the lowest sum first,
+    // in independent lanes (a running minimum is one long chain of
+    // dependent compares), then its first position. Not-a-number sums never
+    // count, as they never compare below anything.
+    const double low = lowestOf(sums + first, size - first);
     uint32_t chosen = NONE;
-    for (uint32_t j = first; j < size; ++j)
-        if (sums[j] < best)
-        {
-            best = sums[j];
-            chosen = j;
-        }
+    if (low < bound)
+        for (uint32_t j = first; j < size; ++j)
+            if (sums[j] == low)
+            {
+                chosen = j;
+                break;
+            }
 
     if (pairGED)
         eachCountEntry([&](uint32_t x) { cntU[x] = 0; }, [&](uint32_t w) { cntW[w] = 0; });

@@ -158,7 +158,8 @@ namespace
 {
 // The undirected whole-mapping pass with everything in locals: per position
 // one stamp, the neighbours of x marked with it, the neighbours of u counted.
-// conserved[p], when given, receives s of every aligned position p.
+// conserved[u], when given, receives s of every variable node u (0 when it
+// has no reference partner).
 void wholeUndirected(const Lists& t, const uint32_t* pt, const uint32_t* varIds, const uint32_t* refIds, uint32_t n,
                      uint32_t* counts, uint32_t* conserved)
 {
@@ -183,6 +184,8 @@ void wholeUndirected(const Lists& t, const uint32_t* pt, const uint32_t* varIds,
                 c17 += 1, c3 += t.varDeg[u];
             else if (x)
                 c16 += 1, c12 += t.refDeg[x];
+            if (u && conserved)
+                conserved[u] = 0;
             continue;
         }
         ++st;
@@ -192,7 +195,7 @@ void wholeUndirected(const Lists& t, const uint32_t* pt, const uint32_t* varIds,
         for (uint32_t k = varStart[u], e = varStart[u + 1]; k < e; ++k)
             s += mark[pt[varAdj[k]]] == st;
         if (conserved)
-            conserved[p] = s;
+            conserved[u] = s;
         c15 += s;
         c3 += t.varDeg[u] - s;
         c12 += t.refDeg[x] - s;
@@ -211,9 +214,9 @@ void wholeUndirected(const Lists& t, const uint32_t* pt, const uint32_t* varIds,
 // scanning two lists.
 // With s(p) the conserved edges at the variable node of p, the position counts
 // sum to: 15 = sum of s, 3 = degrees of the variable nodes - sum of s,
-// 12 = degrees of the reference nodes - sum of s. pos is the index vector.
-void wholeUndirectedByEdges(const Lists& t, const uint32_t* pt, const uint32_t* pos, const uint32_t* varIds,
-                            const uint32_t* refIds, uint32_t n, uint32_t* counts, uint32_t* conserved)
+// 12 = degrees of the reference nodes - sum of s.
+void wholeUndirectedByEdges(const Lists& t, const uint32_t* pt, const uint32_t* varIds, const uint32_t* refIds,
+                            uint32_t n, uint32_t* counts, uint32_t* conserved)
 {
     uint32_t degV = 0, degR = 0, c16 = 0, c17 = 0;
     for (uint32_t p = 0; p < n; ++p)
@@ -229,10 +232,10 @@ void wholeUndirectedByEdges(const Lists& t, const uint32_t* pt, const uint32_t* 
     thread_local std::vector<uint32_t> scratch;
     if (!conserved)
     {
-        scratch.resize(n);
+        scratch.resize(t.varIds);
         conserved = scratch.data();
     }
-    std::fill(conserved, conserved + n, 0u);
+    std::fill(conserved, conserved + t.varIds, 0u);
     const uint32_t* const upStart = t.varUp->start.data();
     const uint32_t* const upAdj = t.varUp->ids.data();
     const uint64_t* const bits = t.refBits;
@@ -245,16 +248,17 @@ void wholeUndirectedByEdges(const Lists& t, const uint32_t* pt, const uint32_t* 
         if (!x)
             continue;
         const uint64_t* row = bits + x * words;
-        uint32_t* const atU = conserved + pos[u - 1];
+        uint32_t atU = 0;
         for (uint32_t i = upStart[u], e = upStart[u + 1]; i < e; ++i)
         {
             const uint32_t v = upAdj[i];
             const uint32_t y = pt[v];
             const uint32_t b = uint32_t(row[y >> 6] >> (y & 63)) & 1u;
-            k += b;
-            *atU += b;
-            conserved[pos[v - 1]] += b;
+            atU += b;
+            conserved[v] += b;
         }
+        k += atU;
+        conserved[u] += atU;
     }
     counts[3] += degV - 2 * k;
     counts[12] += degR - 2 * k;
@@ -290,7 +294,7 @@ void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, c
     if (!holder.directed)
     {
         if (t.refBits && &refMapping == &holder.refMapping)
-            wholeUndirectedByEdges(t, pt, indexv.data(), varIds, refIds, n, counts, nullptr);
+            wholeUndirectedByEdges(t, pt, varIds, refIds, n, counts, nullptr);
         else
             wholeUndirected(t, pt, varIds, refIds, n, counts, nullptr);
         return;
@@ -307,8 +311,8 @@ void calcWholeGEDUndirected(const DataHolder& holder, const NodeMapping& mapping
     const Lists t(holder);
     const uint32_t* pt = partnerTable(refMapping, indexv);
     if (t.refBits && &refMapping == &holder.refMapping)
-        wholeUndirectedByEdges(t, pt, indexv.data(), mapping.ids.data(), refMapping.ids.data(),
-                               uint32_t(mapping.size()), info.counts, conserved);
+        wholeUndirectedByEdges(t, pt, mapping.ids.data(), refMapping.ids.data(), uint32_t(mapping.size()),
+                               info.counts, conserved);
     else
         wholeUndirected(t, pt, mapping.ids.data(), refMapping.ids.data(), uint32_t(mapping.size()), info.counts,
                         conserved);

@@ -15,10 +15,10 @@ void calcPairGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, co
 void calcWholeGEDIndexed(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
                          GEDInfo& info, const std::vector<uint32_t>& indexv);
 // calcWholeGEDIndexed of undirected networks (holder.directed false), which
-// also leaves in conserved[p], for every position p with nodes on both sides,
-// the number of the variable node's neighbours whose partners neighbour the
-// reference node: with the two degrees, all that the position's own counters
-// depend on. Other entries are left undefined.
+// also leaves in conserved[u], for every variable id u (1 .. nVar; an array of
+// nVar + 1), the number of u's neighbours whose partners neighbour u's
+// partner, 0 for a node without partner: with the two degrees, all that the
+// counters of u's position depend on.
 void calcWholeGEDUndirected(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
                             GEDInfo& info, const std::vector<uint32_t>& indexv, uint32_t* conserved);
 void calcPairGED(const DataHolder& holder, const NodeMapping& mapping, const NodeMapping& refMapping,
