@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Adler32.h"
+#include "Agent.h"
 #include "DataHolder.h"
 #include "DataHolderTestUtil.h"
 #include "Matrix.h"
@@ -456,5 +457,9 @@ TEST_F(SimilarityTest, CombinedTableWithoutBlast)
                 EXPECT_EQ(d.combinedScores(r, c), d.nodeDistScores(r, c) * 0.5 + graphlet * 2) << r << "," << c;
             }
         EXPECT_EQ(d.graphletScores.stored(), weight > 0);
+        // An agent's pair graphlet score reads the table while it is kept.
+        Agent a(d, d.varMapping);
+        EXPECT_EQ(a.getPairGraphletScore(0),
+                  weight > 0 ? calcGraphletDistance(d.varMapping.node[0], d.refMapping.node[0]) : 0.0);
     }
 }

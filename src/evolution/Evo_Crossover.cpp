@@ -10,15 +10,33 @@
 
 namespace
 {
-// One pair offered by a parent: its pair score, and the position with the
-// parent's index in the top byte.
+// One pair offered by a parent.
 struct _Dat
 {
     double score;
-    uint32_t posParent;
+    uint32_t pos;
+    uint32_t parent;
 };
-const uint32_t POS_BITS = 24;
-const uint32_t POS_MASK = (1u << POS_BITS) - 1;
+const uint32_t NO_POSITION = 0xFFFFFFFFu;
+
+// The order in which the parents win ties, from their mapping hashes: it
+// changes from one set of parents to the next like a shuffle would, but costs
+// no draw. (Always the same parent first would make the offspring lean on
+// it: on networks with many equal pair scores that costs alignment quality.)
+// A parent given twice keeps its first place before its second.
+void tieOrder(Agent* const* parents, uint32_t n, uint32_t* order)
+{
+    uint64_t key[256];
+    for (uint32_t p = 0; p < n; ++p)
+    {
+        uint64_t z = parents[p]->_mapping.hash[0] ^ (parents[p]->_mapping.hash[1] * 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        key[p] = z ^ (z >> 31);
+        order[p] = p;
+    }
+    std::sort(order, order + n, [&](uint32_t a, uint32_t b) { return key[a] < key[b] || (key[a] == key[b] && a < b); });
+}
 
 // Stable merge of a[0 .. na) and b[0 .. nb) into out: on equal scores a's entry
 // comes first. Without branches on the comparisons, which are coin tosses,
@@ -60,10 +78,6 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     const uint32_t size = uint32_t(agent->_mapping.size());
     const uint32_t P = dataHolder.firstNotPrematched;
     const uint32_t nVar = dataHolder.nVar();
-    // Positions share a word with the parent index.
-    if (size > POS_MASK + 1)
-        return;
-
     // Working arrays are kept per worker thread; offspring are made by the thousand.
     thread_local std::vector<_Dat> cand, merged;
     thread_local std::vector<uint32_t> runEnd;
@@ -72,9 +86,12 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     thread_local std::vector<ProteinNode*> left;
 
     // Every parent's offers come in score order, sorted once per parent:
-    // merging them, always a run with the next one, puts equal scores in
-    // parent order (and a parent's own in position order). The design leaves
-    // that order open; this one needs no sort per offspring.
+    // merging them, always a run with the next one, puts equal scores in the
+    // order of the runs (and a parent's own in position order). The design
+    // leaves that order open; this one needs no sort per offspring. The runs
+    // go in the tie order of the parents.
+    uint32_t rank[256];
+    tieOrder(parents, n, rank);
     const std::vector<PairInfo>* offers[256];
     const uint32_t* parentIds[256];
     size_t total = 0;
@@ -97,16 +114,16 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     const double* parentScores[256];
     for (uint32_t p = 0; p < n; ++p)
         parentScores[p] = parents[p]->_pairScores.data();
-    uint32_t firstPos = POS_MASK + 1;
+    uint32_t firstPos = NO_POSITION;
     {
         double firstScore = 0;
-        for (uint32_t p = 0; p < n; ++p)
+        for (uint32_t i = 0; i < n; ++i)
         {
-            const std::vector<PairInfo>& o = *offers[p];
+            const std::vector<PairInfo>& o = *offers[rank[i]];
             size_t k = 0;
             while (k < o.size() && !(o[k].score > 0))
                 ++k;
-            if (k < o.size() && (firstPos > POS_MASK || o[k].score < firstScore))
+            if (k < o.size() && (firstPos == NO_POSITION || o[k].score < firstScore))
                 firstScore = o[k].score, firstPos = o[k].pos;
         }
     }
@@ -133,23 +150,26 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
         --remaining;
     }
 
-    // An offer above 0 that parent 0 makes too, the same node at the same
-    // position for the same score, is left out of the later parents' runs:
-    // parent 0's comes first, and whether it is taken or not, the copy would
-    // be turned down (its position or its node is taken by then).
+    // An offer above 0 that the first parent of the tie order makes too, the
+    // same node at the same position for the same score, is left out of the
+    // later runs: the first parent's comes first, and whether it is taken or
+    // not, the copy would be turned down (its position or its node is taken
+    // by then).
     cand.clear();
     runEnd.clear();
-    const double* scores0 = parentScores[0];
-    for (uint32_t p = 0; p < n; ++p)
+    const uint32_t lead = rank[0];
+    const uint32_t* idsLead = parentIds[lead];
+    const double* scoresLead = parentScores[lead];
+    for (uint32_t i = 0; i < n; ++i)
     {
+        const uint32_t p = rank[i];
         const PairInfo* order = offers[p]->data();
         const uint32_t count = uint32_t(offers[p]->size());
         const size_t at = cand.size();
         cand.resize(at + count);
         _Dat* out = cand.data() + at;
-        const uint32_t tag = p << POS_BITS;
         const uint32_t* ids = parentIds[p];
-        const bool sameAsFirst = parents[p] == parents[0];
+        const bool sameAsLead = parents[p] == parents[lead];
         uint32_t kept = 0;
         for (uint32_t k = 0; k < count; ++k)
         {
@@ -157,9 +177,9 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
             const double sc = order[k].score;
             if (choice[pos] != 255)
                 continue;
-            if (p > 0 && sc > 0 && (sameAsFirst || (ids0[pos] == ids[pos] && scores0[pos] == sc)))
+            if (i > 0 && sc > 0 && (sameAsLead || (idsLead[pos] == ids[pos] && scoresLead[pos] == sc)))
                 continue;
-            out[kept++] = _Dat{sc, pos | tag};
+            out[kept++] = _Dat{sc, pos, p};
         }
         cand.resize(at + kept);
         runEnd.push_back(uint32_t(cand.size()));
@@ -197,10 +217,10 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
     {
         if (remaining == 0)
             break;
-        const uint32_t pos = c.posParent & POS_MASK;
+        const uint32_t pos = c.pos;
         if (choice[pos] != 255)
             continue;
-        const uint32_t parent = c.posParent >> POS_BITS;
+        const uint32_t parent = c.parent;
         const uint32_t v = parentIds[parent][pos] - 1;
         if (used[v])
             continue;

@@ -778,7 +778,10 @@ double Agent::getSeqSimSumScore() const
 
 double Agent::getPairGraphletScore(uint32_t p) const
 {
-    return _holder.graphletScores(_refMapping.ids[p], _mapping.ids[p]);
+    // The stored table is released after preparation when the final score
+    // does not use it (as for the means, an absent table adds nothing).
+    const PairTable& t = _holder.graphletScores;
+    return t.width ? t(_refMapping.ids[p], _mapping.ids[p]) : 0.0;
 }
 
 void Agent::_CalcFinalScore()
