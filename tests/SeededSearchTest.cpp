@@ -39,9 +39,13 @@ std::string digest(const AgentMgr& mgr)
     return out;
 }
 
+const uint64_t NO_STREAM = ~uint64_t(0);
+
 // The population after each of `rounds` generations of a run seeded with
-// `seed`, on `workers` workers (0: no pool).
-std::vector<std::string> search(EvoTestNet& net, uint64_t seed, unsigned workers, uint32_t rounds)
+// `seed`, on `workers` workers (0: no pool); with a stream, the solver's seed
+// is that stream's, as an island's would be.
+std::vector<std::string> search(EvoTestNet& net, uint64_t seed, unsigned workers, uint32_t rounds,
+                                uint64_t stream = NO_STREAM)
 {
     net.settings.runSeed = RunSeed(seed);
     ThreadPool pool;
@@ -55,6 +59,8 @@ std::vector<std::string> search(EvoTestNet& net, uint64_t seed, unsigned workers
     AgentMgr mgr(net.data);
     Evo evo(net.data, workers ? &pool : nullptr);
     evo.Link(mgr);
+    if (stream != NO_STREAM)
+        evo.setRunSeed(RunSeed(seed).forStream(stream));
     evo.setRound(0);
     evo.Init();
     std::vector<std::string> out;
@@ -98,6 +104,17 @@ TEST_F(SeededSearchTest, SameGenerationsWithoutAPoolAndOnOneOrFourWorkers)
         }
         EXPECT_NE(search(net, 8, 4, 25).back(), inline_.back());
     }
+}
+
+TEST_F(SeededSearchTest, IslandsSearchOnSeedsOfTheirOwn)
+{
+    EvoTestNet net;
+    ASSERT_TRUE(net.Build({40, 30, 5, 3}));
+    net.settings.maxAgents = 30;
+    const std::vector<std::string> island1 = search(net, 7, 0, 10, 1);
+    EXPECT_EQ(search(net, 7, 2, 10, 1), island1);
+    EXPECT_NE(search(net, 7, 0, 10, 2).back(), island1.back());
+    EXPECT_NE(search(net, 7, 0, 10).back(), island1.back());
 }
 
 // A retired agent handed out again still holds its old mapping; in a seeded

@@ -84,7 +84,7 @@ void Evo::_InitMappingRandom(Agent* agent, MTRand& r)
 {
     // A recycled agent still holds an old mapping. A seeded run starts from
     // the default one instead, since a resumed run has no recycled agents.
-    if (settings.runSeed.on())
+    if (runSeed.on())
     {
         agent->_mapping = dataHolder.varMapping;
         agent->makeDirty();

@@ -19,7 +19,7 @@ void Evo::Update()
     Select();
     // A seeded run goes by the round number, so that a resumed run removes
     // duplicates in the same rounds as one that never stopped.
-    const bool dedup = settings.runSeed.on() ? round % 10 == 0 : ++dedupCounter > 9;
+    const bool dedup = runSeed.on() ? round % 10 == 0 : ++dedupCounter > 9;
     if (dedup)
     {
         dedupCounter = 0;

@@ -51,11 +51,18 @@ static void _CalcAgentScore_MT(MTRand&, void* item, void*, void*)
 }
 
 AlgoBase::AlgoBase(AlgoID id, const DataHolder& dh, ThreadPool* p)
-    : pool(p), dataHolder(dh), settings(dh.settings), algoID(id)
+    : pool(p), dataHolder(dh), settings(dh.settings), algoID(id), runSeed(dh.settings.runSeed)
 {
     if (!pool)
-        rng = new MTRand(settings.runSeed.on() ? settings.runSeed.mainSeed(RunSeed::MAIN_SOLVER)
-                                               : MTRand::hash(uint64_t(time(nullptr)), uint64_t(clock())));
+        rng = new MTRand(runSeed.on() ? runSeed.mainSeed(RunSeed::MAIN_SOLVER)
+                                      : MTRand::hash(uint64_t(time(nullptr)), uint64_t(clock())));
+}
+
+void AlgoBase::setRunSeed(const RunSeed& seed)
+{
+    runSeed = seed;
+    if (rng && runSeed.on())
+        rng->seed(runSeed.mainSeed(RunSeed::MAIN_SOLVER));
 }
 
 AlgoBase::~AlgoBase()
@@ -99,7 +106,7 @@ void AlgoBase::Unlink()
 
 void AlgoBase::_RandomJob(JobFunc fn, void* item, void* context, uint32_t batch, uint32_t index)
 {
-    const RunSeed& seed = settings.runSeed;
+    const RunSeed& seed = runSeed;
     if (pool)
     {
         if (seed.on())

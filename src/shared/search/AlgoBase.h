@@ -6,6 +6,7 @@
 #include "AgentMgr.h"
 #include "AlgoID.h"
 #include "IProblemSolver.h"
+#include "RunSeed.h"
 #include "ThreadPool.h"
 
 class AgentMgr;
@@ -38,6 +39,10 @@ public:
     }
 
     void setRound(uint32_t r) override { round = r; }
+    // The seed this solver's jobs derive their generators from; the run's
+    // (UserSettings::runSeed) unless set otherwise, e.g. one per island with
+    // RunSeed::forStream. Reseeds the solver's own generator.
+    void setRunSeed(const RunSeed& seed);
 
     void Link(AgentMgr& mgr);
     void Unlink();
@@ -55,5 +60,6 @@ public:
     const DataHolder& dataHolder;
     const UserSettings& settings;
     AlgoID algoID;
+    RunSeed runSeed;
     uint32_t round = 0;
 };
