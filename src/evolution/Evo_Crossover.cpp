@@ -121,7 +121,7 @@ void Evo::_DoOctopusCrossover(Agent* agent, MTRand& r, Agent* const* parents, ui
         {
             const std::vector<PairInfo>& o = *offers[rank[i]];
             size_t k = 0;
-            while (k < o.size() && !(o[k].score > 0))
+            while (k < o.size() && o[k].score <= 0)
                 ++k;
             if (k < o.size() && (firstPos == NO_POSITION || o[k].score < firstScore))
                 firstScore = o[k].score, firstPos = o[k].pos;
