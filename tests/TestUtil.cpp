@@ -111,13 +111,32 @@ static std::string kestanCommand(const std::vector<std::string>& args)
     return cmd;
 }
 
-RunResult runKestan(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
+// A seed in the caller's environment would change what every run prints.
+static std::string environment(const std::vector<std::pair<std::string, std::string>>& env)
 {
-    // A seed in the caller's environment would change what every run prints.
     std::string cmd = "unset KESTAN_SEED; ";
     for (const auto& v : env)
         cmd += v.first + "=" + shellQuote(v.second) + " ";
-    return runCommand(cmd + "exec " + kestanCommand(args) + " 2>kestan-stderr.txt");
+    return cmd;
+}
+
+RunResult runKestan(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
+{
+    return runCommand(environment(env) + "exec " + kestanCommand(args) + " 2>kestan-stderr.txt");
+}
+
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& env)
+{
+    std::string cmd = shellQuote(binary);
+    for (const std::string& a : args)
+        cmd += " " + shellQuote(a);
+    return runCommand(environment(env) + "exec " + cmd + " 2>kestan-stderr.txt </dev/null");
+}
+
+RunResult runTools(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
+{
+    return runProgram(KESTAN_TOOLS_BINARY, args, env);
 }
 
 RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsigned long kib)

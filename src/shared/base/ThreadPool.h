@@ -8,6 +8,7 @@
 // lock holds and wake-ups per worker rather than some per job.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -36,7 +37,9 @@ unsigned countCPUCores();
 class ThreadPool
 {
 public:
-    ThreadPool();
+    // The pool's messages go to `console`; none when it is null (for tools
+    // whose standard output carries data).
+    explicit ThreadPool(FILE* console = stdout);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -93,4 +96,5 @@ private:
     uint32_t _launched;
     bool _hasWorkerSeed;
     uint32_t _workerSeed;
+    FILE* _console;
 };
