@@ -38,6 +38,15 @@ TEST_F(ToolsCli, VersionAndHelp)
          {"Usage: kestan-tools align [OPTIONS] NET1 NET2", "-o,--output PREFIX", "--maxsecs S", "--threads N",
           "--pop N", "--no-prematch", "--no-graphlets", "--blast F", "--seqsim F", "--resume", "--format F",
           "--group1 NAME", "--group2 NAME", "Arguments after -- go to kestan"}},
+        {{"eval", "--help"},
+         {"Usage: kestan-tools eval [OPTIONS] NET1 NET2 ALIGNMENT", "--truth MAPPING", "--truth-by-name", "--json",
+          "EC = conserved / E(S)"}},
+        {{"pairs", "--help"}, {"Usage: kestan-tools pairs [OPTIONS] RESULTS", "-o,--output FILE", "--complete NET1 NET2"}},
+        {{"convert", "--help"},
+         {"Usage: kestan-tools convert [OPTIONS] IN OUT", "--from F", "--to F", "--group NAME",
+          "--networks NET1 NET2", "divided by the largest score kept"}},
+        {{"check", "--help"}, {"Usage: kestan-tools check [OPTIONS] NET...", "--format F", "--group NAME"}},
+        {{"plot", "--help"}, {"Usage: kestan-tools plot [OPTIONS] LOG", "-o,--output FILE", "--time"}},
     };
     for (const Case& c : cases)
     {
@@ -61,7 +70,7 @@ TEST_F(ToolsCli, BadCommandLinesAndInputs)
         std::string err;
     } cases[] = {
         {{}, 2, "A subcommand is required" + more},
-        {{"frob"}, 2, "kestan-tools: unknown subcommand \"frob\" (known: graphlets, align)" + more},
+        {{"frob"}, 2, "kestan-tools: unknown subcommand \"frob\" (known: graphlets, align, eval, pairs, convert, check, plot)" + more},
         {{"graphlets"}, 2, "NET is required" + more},
         {{"graphlets", "net.el", "more.el"}, 2, "The following argument was not expected: more.el" + more},
         {{"graphlets", "net.el", "--threads", "many"}, 2, "Could not convert: --threads = many" + more},

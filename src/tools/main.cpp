@@ -3,7 +3,12 @@
 #include <cstdio>
 
 #include "AlignCommand.h"
+#include "CheckCommand.h"
+#include "ConvertCommand.h"
+#include "EvalCommand.h"
 #include "GraphletsCommand.h"
+#include "PairsCommand.h"
+#include "PlotCommand.h"
 
 int main(int argc, char** argv)
 {
@@ -12,6 +17,11 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     GraphletsCommand graphlets(app);
     AlignCommand align(app);
+    EvalCommand eval(app);
+    PairsCommand pairs(app);
+    ConvertCommand convert(app);
+    CheckCommand check(app);
+    PlotCommand plot(app);
     argc = align.takeKestanOptions(argc, argv);
     if (argc > 1 && argv[1][0] != '-')
     {
@@ -41,5 +51,15 @@ int main(int argc, char** argv)
     }
     if (graphlets.selected())
         return graphlets.run();
+    if (eval.selected())
+        return eval.run();
+    if (pairs.selected())
+        return pairs.run();
+    if (convert.selected())
+        return convert.run();
+    if (check.selected())
+        return check.run();
+    if (plot.selected())
+        return plot.run();
     return align.run();
 }
