@@ -467,6 +467,37 @@ TEST_F(AgentTest, StateLines)
     }
 }
 
+// A seeded run writes the health exactly, so that a resumed run retires its
+// agents in the same rounds as a run that never stopped.
+TEST_F(AgentTest, SeededRunWritesTheHealthExactly)
+{
+    Aligned al;
+    ASSERT_TRUE(buildFiveOnThree(al)) << al.log;
+    al.settings.runSeed = RunSeed(7);
+    Agent a(al.data, al.data.varMapping);
+    struct Case
+    {
+        float health;
+        const char* line;
+    } cases[] = {
+        {80.99999f, "AGENT_HEALTH 80.9999924"}, {19.0000019f, "AGENT_HEALTH 19.0000019"},
+        {0.1f, "AGENT_HEALTH 0.100000001"},     {1e-7f, "AGENT_HEALTH 1.00000001e-07"},
+        {100.0f, "AGENT_HEALTH 100"},           {-4.25f, "AGENT_HEALTH -4.25"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        a._health = c.health;
+        ProgramState state(nullptr);
+        a.serialize(state);
+        ASSERT_EQ(state.postCommands.size(), 3u);
+        EXPECT_EQ(state.postCommands[2], c.line);
+        Agent b(al.data, al.data.varMapping);
+        EXPECT_TRUE(b.unserialize("AGENT_HEALTH", state.postCommands[2].substr(13)));
+        EXPECT_EQ(b._health, c.health);
+    }
+}
+
 TEST_F(AgentTest, OctopusMergeTakesChosenParentPositions)
 {
     Aligned al;

@@ -135,6 +135,28 @@ TEST_F(AlignCommand, ShortRunOnTheExamples)
     EXPECT_EQ(readFile("ex.state.txt").rfind("## Group 1:                NET1\n", 0), 0u);
 }
 
+// --seed hands kestan its KESTAN_SEED, in place of one this program has: a
+// search that ends by a round limit is then the same on any number of threads.
+TEST_F(AlignCommand, SeedGivesTheSameAlignmentOnAnyNumberOfThreads)
+{
+    const std::string a = kExamples + "netA.sif", b = kExamples + "netB.sif";
+    auto align = [&](const std::string& prefix, const std::string& seed, const std::string& threads,
+                     const std::vector<std::pair<std::string, std::string>>& env) {
+        RunResult r = runTools({"align", a, b, "--seed", seed, "--threads", threads, "--maxsecs", "0", "-o", prefix,
+                                "--", "--maxiter", "20", "--pop", "40"},
+                               env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        checkAlignment(prefix + ".aln", a, b, r.out);
+        EXPECT_EQ(splitLines(readFile(prefix + ".work/kestan-console.txt"))[0], "Deterministic run, seed " + seed);
+        return r.out;
+    };
+    const std::string one = align("one", "7", "1", {});
+    EXPECT_EQ(align("three", "7", "3", {{"KESTAN_SEED", "8"}}), one);
+    EXPECT_EQ(readFile("three.aln"), readFile("one.aln"));
+    align("other", "8", "3", {});
+    EXPECT_NE(readFile("other.aln"), readFile("one.aln"));
+}
+
 TEST_F(AlignCommand, RingIsAlignedPerfectlyAndTheSignaturesAreCached)
 {
     writeRing();

@@ -111,27 +111,37 @@ static std::string kestanCommand(const std::vector<std::string>& args)
     return cmd;
 }
 
-RunResult runKestan(const std::vector<std::string>& args)
+// A seed in the caller's environment would change what every run prints.
+static std::string environment(const std::vector<std::pair<std::string, std::string>>& env)
 {
-    return runCommand(kestanCommand(args) + " 2>kestan-stderr.txt");
+    std::string cmd = "unset KESTAN_SEED; ";
+    for (const auto& v : env)
+        cmd += v.first + "=" + shellQuote(v.second) + " ";
+    return cmd;
 }
 
-RunResult runProgram(const std::string& binary, const std::vector<std::string>& args)
+RunResult runKestan(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
+{
+    return runCommand(environment(env) + "exec " + kestanCommand(args) + " 2>kestan-stderr.txt");
+}
+
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& env)
 {
     std::string cmd = shellQuote(binary);
     for (const std::string& a : args)
         cmd += " " + shellQuote(a);
-    return runCommand(cmd + " 2>kestan-stderr.txt </dev/null");
+    return runCommand(environment(env) + "exec " + cmd + " 2>kestan-stderr.txt </dev/null");
 }
 
-RunResult runTools(const std::vector<std::string>& args)
+RunResult runTools(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
 {
-    return runProgram(KESTAN_TOOLS_BINARY, args);
+    return runProgram(KESTAN_TOOLS_BINARY, args, env);
 }
 
 RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsigned long kib)
 {
-    return runCommand("ulimit -v " + std::to_string(kib) + " && exec " + kestanCommand(args) +
+    return runCommand("unset KESTAN_SEED; ulimit -v " + std::to_string(kib) + " && exec " + kestanCommand(args) +
                       " 2>kestan-stderr.txt");
 }
 
@@ -149,6 +159,7 @@ RunResult runKestanUnprivileged(const std::vector<std::string>& args)
         close(out[1]);
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
+        unsetenv("KESTAN_SEED");
         std::vector<char*> argv{const_cast<char*>(KESTAN_BINARY)};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,12 +33,16 @@ struct RunResult
     std::string out;  // standard output
     std::string err;  // standard error
 };
-// Runs a program with the given arguments in the current directory.
-RunResult runProgram(const std::string& binary, const std::vector<std::string>& args);
-// Runs the real kestan binary with the given arguments in the current directory.
-RunResult runKestan(const std::vector<std::string>& args);
+// Runs a program with the given arguments in the current directory, with
+// KESTAN_SEED unset unless `env` (name, value) sets it.
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& env = {});
+// The same for the real kestan binary.
+RunResult runKestan(const std::vector<std::string>& args,
+                    const std::vector<std::pair<std::string, std::string>>& env = {});
 // The same for kestan-tools.
-RunResult runTools(const std::vector<std::string>& args);
+RunResult runTools(const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& env = {});
 // The same with the address space limited to this many KiB (ulimit -v).
 RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsigned long kib);
 // The same as a user without special rights: as root, the program runs as

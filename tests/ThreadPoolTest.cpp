@@ -293,6 +293,109 @@ TEST(ThreadPool, BatchRunsEachJobOnceWithItsWorkersGenerator)
 }
 
 namespace {
+struct Draws
+{
+    uint32_t seed = 0;
+    uint32_t words[3] = {0, 0, 0};
+    const MTRand* rng = nullptr;
+};
+
+void drawJob(MTRand& rng, void* item, void*, void*)
+{
+    Draws* d = static_cast<Draws*>(item);
+    d->rng = &rng;
+    for (uint32_t& w : d->words)
+        w = rng.nextWord();
+}
+}  // namespace
+
+// A seeded job draws from a generator seeded with its own seed, whichever
+// worker runs it and whatever that worker ran before; the jobs without a seed
+// in the same batch still draw from their worker's generator alone.
+TEST(ThreadPool, SeededJobsDrawFromTheirOwnSeed)
+{
+    const unsigned kWorkers = 4;
+    const size_t kJobs = 900;
+    StdoutCapture cap;
+    ThreadPool pool;
+    pool.start(kWorkers);
+    std::map<const MTRand*, unsigned> workerOf;
+    std::vector<MTRand> before;
+    for (unsigned i = 0; i < kWorkers; ++i)
+    {
+        workerOf[&pool.worker(i)->_rng] = i;
+        before.push_back(pool.worker(i)->_rng);
+    }
+    for (int batch = 0; batch < 2; ++batch)
+    {
+        SCOPED_TRACE(batch);
+        std::vector<Draws> seededJobs(kJobs), plainJobs(kJobs / 3);
+        pool._sync.lock();
+        for (size_t j = 0; j < kJobs; ++j)
+        {
+            seededJobs[j].seed = uint32_t(j * 2654435761u + uint32_t(batch));
+            EXPECT_TRUE(pool.addSeededJobUnsafe(drawJob, &seededJobs[j], nullptr, nullptr, seededJobs[j].seed));
+            if (j % 3 == 0)
+            {
+                EXPECT_TRUE(pool.addJobUnsafe(drawJob, &plainJobs[j / 3], nullptr, nullptr));
+            }
+        }
+        pool._sync.unlock();
+        pool.waitUntilEmpty();
+
+        for (size_t j = 0; j < kJobs; ++j)
+        {
+            MTRand want(seededJobs[j].seed);
+            for (uint32_t w : seededJobs[j].words)
+                ASSERT_EQ(w, want.nextWord()) << "job " << j;
+            EXPECT_EQ(workerOf.count(seededJobs[j].rng), 0u) << "job " << j;
+        }
+        std::vector<std::multiset<uint32_t>> drawn(kWorkers);
+        for (const Draws& d : plainJobs)
+        {
+            ASSERT_EQ(workerOf.count(d.rng), 1u);
+            drawn[workerOf[d.rng]].insert(std::begin(d.words), std::end(d.words));
+        }
+        for (unsigned w = 0; w < kWorkers; ++w)
+        {
+            std::multiset<uint32_t> want;
+            for (size_t k = 0; k < drawn[w].size(); ++k)
+                want.insert(before[w].nextWord());
+            EXPECT_EQ(drawn[w], want) << "worker " << w;
+        }
+    }
+    pool.quit(true);
+    cap.take();
+}
+
+// With a worker seed, the workers' own generators are the same in every run.
+TEST(ThreadPool, WorkerSeedReplacesTheClock)
+{
+    StdoutCapture cap;
+    ThreadPool a, b, c;
+    a.setWorkerSeed(99);
+    b.setWorkerSeed(99);
+    c.setWorkerSeed(100);
+    a.start(3);
+    b.start(3);
+    c.start(3);
+    MTRand seeder(99);
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        MTRand wa = a.worker(i)->_rng, wb = b.worker(i)->_rng, wc = c.worker(i)->_rng;
+        MTRand want(seeder.nextWord());
+        const uint32_t first = wa.nextWord();
+        EXPECT_EQ(first, want.nextWord()) << i;
+        EXPECT_EQ(wb.nextWord(), first) << i;
+        EXPECT_NE(wc.nextWord(), first) << i;
+    }
+    a.quit(true);
+    b.quit(true);
+    c.quit(true);
+    cap.take();
+}
+
+namespace {
 void appendIndexJob(MTRand&, void* item, void* context, void*)
 {
     static_cast<std::vector<int>*>(context)->push_back(int(reinterpret_cast<intptr_t>(item)));

@@ -61,6 +61,62 @@ TEST(UserSettings, EveryKeyRoundTripsWithSixDigits)
     EXPECT_DOUBLE_EQ(b.evo_greedyInitPerRound, 2.5e-7);
 }
 
+// Without a sequence file the two sequence weights are cleared, but the pair
+// weight sum counts the pair weight as set: the state file keeps the weights as
+// set, so that the settings it restores give the same sum.
+TEST(UserSettings, SavedSettingsGiveTheSamePairWeightSum)
+{
+    struct Case
+    {
+        const char* name;
+        void (*set)(UserSettings&);
+        const char* weightLine;
+        const char* pairWeightLine;
+        double sum;
+    } cases[] = {
+        {"defaults", [](UserSettings&) {}, "V weightSeqSim 0", "V pairWeightSeqSim 1", 3},
+        {"weights set", [](UserSettings& s) { s.weightSeqSim = 0.25; s.pairWeightSeqSim = 0.5; },
+         "V weightSeqSim 0.25", "V pairWeightSeqSim 0.5", 2.5},
+        {"with a sequence file", [](UserSettings& s) { s.seqSimFile = "seq.txt"; s.pairWeightSeqSim = 0.5; },
+         "V weightSeqSim 0", "V pairWeightSeqSim 0.5", 2.5},
+        {"pair weight set anew after clearing",
+         [](UserSettings& s) {
+             ASSERT_TRUE(s.CheckAndApply());
+             ASSERT_TRUE(s.unserialize("pairWeightSeqSim", "0"));
+         },
+         "V weightSeqSim 0", "V pairWeightSeqSim 0", 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UserSettings s;
+        c.set(s);
+        ASSERT_TRUE(s.CheckAndApply());
+        EXPECT_DOUBLE_EQ(s.pairWeightSum, c.sum);
+        if (s.seqSimFile.empty())
+        {
+            EXPECT_EQ(s.weightSeqSim, 0);
+            EXPECT_EQ(s.pairWeightSeqSim, 0);
+        }
+        const std::vector<std::string> lines = serialized(s);
+        ASSERT_EQ(lines.size(), 36u);
+        EXPECT_EQ(lines[4], c.weightLine);
+        EXPECT_EQ(lines[8], c.pairWeightLine);
+
+        UserSettings resumed;
+        resumed.seqSimFile = s.seqSimFile;
+        for (const std::string& line : lines)
+        {
+            const std::string body = line.substr(2);
+            const size_t blank = body.find(' ');
+            ASSERT_TRUE(resumed.unserialize(body.substr(0, blank), body.substr(blank + 1))) << line;
+        }
+        ASSERT_TRUE(resumed.CheckAndApply());
+        EXPECT_EQ(resumed.pairWeightSum, s.pairWeightSum);
+        EXPECT_EQ(serialized(resumed), lines);
+    }
+}
+
 TEST(UserSettings, UnserializeConvertsOrWarns)
 {
     struct Case

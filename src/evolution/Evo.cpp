@@ -10,6 +10,7 @@
 #include "MTRand.h"
 #include "ProteinNode.h"
 #include "RandomFunctor.h"
+#include "RunSeed.h"
 #include "ScoreSort.h"
 #include "ThreadPool.h"
 #include "UserSettings.h"
@@ -33,31 +34,22 @@ void Evo::CreateInitialPopulation(uint32_t count)
         _PrepareGreedy();
     std::vector<Agent*>& agents = agentMgr->agents;
     agents.reserve(agents.size() + count);
+    const JobFunc fn = greedy ? _Init_Greedy_MT : _Init_Random_MT;
     if (pool)
     {
-        JobFunc fn = greedy ? _Init_Greedy_MT : _Init_Random_MT;
         pool->assertIdle();
         pool->_sync.lock();
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            Agent* a = agentMgr->newAgent();
-            agents.push_back(a);
-            pool->addJobUnsafe(fn, a, this, nullptr);
-        }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Agent* a = agentMgr->newAgent();
+        agents.push_back(a);
+        _RandomJob(fn, a, this, RunSeed::BATCH_INITIAL, i);
+    }
+    if (pool)
+    {
         pool->_sync.unlock();
         pool->waitUntilEmpty();
-    }
-    else
-    {
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            Agent* a = agentMgr->newAgent();
-            agents.push_back(a);
-            if (greedy)
-                _Init_Greedy_MT(*rng, a, this, nullptr);
-            else
-                _Init_Random_MT(*rng, a, this, nullptr);
-        }
     }
 }
 
@@ -90,6 +82,13 @@ void Evo::_ExchangePositions(Agent* agent, uint32_t i, uint32_t j, bool withFlag
 
 void Evo::_InitMappingRandom(Agent* agent, MTRand& r)
 {
+    // A recycled agent still holds an old mapping. A seeded run starts from
+    // the default one instead, since a resumed run has no recycled agents.
+    if (runSeed.on())
+    {
+        agent->_mapping = dataHolder.varMapping;
+        agent->makeDirty();
+    }
     const uint32_t size = uint32_t(agent->_mapping.size());
     const uint32_t P = dataHolder.firstNotPrematched;
     if (size >= P + 2)

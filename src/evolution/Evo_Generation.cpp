@@ -8,6 +8,7 @@
 #include "Evo.h"
 #include "MTRand.h"
 #include "RunFlags.h"
+#include "RunSeed.h"
 #include "ThreadPool.h"
 #include "UserSettings.h"
 
@@ -16,7 +17,10 @@ void Evo::Update()
     if (RunFlags::_mustQuit)
         return;
     Select();
-    if (++dedupCounter > 9)
+    // A seeded run goes by the round number, so that a resumed run removes
+    // duplicates in the same rounds as one that never stopped.
+    const bool dedup = runSeed.on() ? round % 10 == 0 : ++dedupCounter > 9;
+    if (dedup)
     {
         dedupCounter = 0;
         agentMgr->SortForDuplicateRemoval();
@@ -76,19 +80,13 @@ void Evo::CreateOffspring(uint32_t count)
     {
         Agent* a = agentMgr->newAgent();
         offspring.push_back(a);
-        if (pool)
-            pool->addJobUnsafe(_Init_Greedy_MT, a, this, nullptr);
-        else
-            _Init_Greedy_MT(*rng, a, this, nullptr);
+        _RandomJob(_Init_Greedy_MT, a, this, RunSeed::BATCH_OFFSPRING, i);
     }
     for (uint32_t i = g; i < count; ++i)
     {
         Agent* a = agentMgr->newAgent();
         offspring.push_back(a);
-        if (pool)
-            pool->addJobUnsafe(_Mutate_MT, a, this, nullptr);
-        else
-            _Mutate_MT(*rng, a, this, nullptr);
+        _RandomJob(_Mutate_MT, a, this, RunSeed::BATCH_OFFSPRING, i);
     }
     if (pool)
     {

@@ -2,6 +2,7 @@
 // reports the leading agents and saves at the end.
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "CmdlineParser.h"
 #include "Evo.h"
 #include "ProgramState.h"
+#include "RunSeed.h"
 #include "ThreadPool.h"
 
 static void onSignal(int sig)
@@ -30,6 +32,24 @@ static void installFPEHandler()
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(SIGFPE, &sa, nullptr);
+}
+
+// KESTAN_SEED, when set, makes the run repeatable. False for a value that is
+// not a seed.
+static bool seedFromEnvironment(RunSeed& seed)
+{
+    const char* text = getenv("KESTAN_SEED");
+    if (!text)
+        return true;
+    uint64_t value;
+    if (!RunSeed::parse(text, value))
+    {
+        printf("Error: KESTAN_SEED must be an unsigned decimal number, not \"%s\"\n", text);
+        return false;
+    }
+    seed = RunSeed(value);
+    printf("Deterministic run, seed %llu\n", (unsigned long long)value);
+    return true;
 }
 
 static void runRounds(ProgramState& state, Evo& evo)
@@ -79,10 +99,11 @@ static void runRounds(ProgramState& state, Evo& evo)
 // A run whose final results or state could not be written.
 const int kExitSaveFailed = 3;
 
-static int run(int argc, char** argv)
+static int run(int argc, char** argv, const RunSeed& seed)
 {
     ThreadPool pool;
     ProgramState state(&pool);
+    state.settings.runSeed = seed;
     CmdlineParser parser(argc, argv);
     if (!parser.Apply(state))
     {
@@ -127,11 +148,14 @@ int main(int argc, char** argv)
         return 0;
     }
     installFPEHandler();
+    RunSeed seed;
+    if (!seedFromEnvironment(seed))
+        return 1;
     // The sizes that matter are checked before their tables are made; this is
     // for what slips through (an input file of absurd size, say).
     try
     {
-        return run(argc, argv);
+        return run(argc, argv, seed);
     }
     catch (const std::bad_alloc&)
     {

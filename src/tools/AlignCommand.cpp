@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "KestanProcess.h"
+#include "RunSeed.h"
 #include "ToolCommon.h"
 
 const unsigned AlignCommand::kDefaultPop = 400;
@@ -78,6 +79,17 @@ AlignCommand::AlignCommand(CLI::App& app)
     _sub->add_option("--seqsim", _seqsim, "Sequence similarities, each line a protein of NET1, one of NET2, a value")
         ->type_name("F");
     _sub->add_flag("--resume", _resume, "Continue the search saved in PREFIX.state");
+    _sub->add_option("--seed", _seed,
+                     "Run kestan with KESTAN_SEED=N: a repeatable search, the same on any number of threads (repeated "
+                     "exactly when it ends by a round limit: --maxsecs 0 -- --maxiter R)")
+        ->type_name("N")
+        ->check(
+            [](const std::string& text) {
+                uint64_t seed;
+                return RunSeed::parse(text.c_str(), seed) ? std::string()
+                                                          : "must be an unsigned decimal number, not \"" + text + "\"";
+            },
+            "");
     _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extensions")
         ->type_name("F");
     _sub->add_option("--group1", _side[0].group, "The group to read from NET1 when it is an NTW file with two")
@@ -206,6 +218,8 @@ int AlignCommand::run()
                                        : std::string("searching until Ctrl-C or a perfect alignment")) +
                                " (kestan's console: " + console + ")");
     KestanProcess child(kestan, _KestanArgs(searchSecs), _workDir, console);
+    if (!_seed.empty())
+        child.setEnvironment("KESTAN_SEED", _seed);
     const time_t launched = time(nullptr);
     std::string error;
     if (!child.run(deadline, isatty(STDERR_FILENO) != 0, error))

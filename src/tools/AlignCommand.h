@@ -64,6 +64,7 @@ class AlignCommand
     bool _noPrematch = false;
     bool _noGraphlets = false;
     bool _resume = false;
+    std::string _seed; // KESTAN_SEED for kestan; empty: kestan's environment as it is
     std::vector<std::string> _kestanOptions;
 
     std::string _workDir;   // absolute

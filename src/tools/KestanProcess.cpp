@@ -65,6 +65,11 @@ KestanProcess::KestanProcess(const std::string& binary, const std::vector<std::s
 {
 }
 
+void KestanProcess::setEnvironment(const std::string& name, const std::string& value)
+{
+    _setEnv.emplace_back(name, value);
+}
+
 double KestanProcess::monotonicNow()
 {
     struct timespec ts;
@@ -110,6 +115,22 @@ bool KestanProcess::run(double deadline, bool showStatus, std::string& error)
     for (const std::string& a : _args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // Made before fork: the child may only make async-signal-safe calls.
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e)
+    {
+        bool replaced = false;
+        for (const auto& v : _setEnv)
+            replaced = replaced || strncmp(*e, (v.first + "=").c_str(), v.first.size() + 1) == 0;
+        if (!replaced)
+            envText.push_back(*e);
+    }
+    for (const auto& v : _setEnv)
+        envText.push_back(v.first + "=" + v.second);
+    std::vector<char*> envp;
+    for (std::string& e : envText)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
 
     SignalGuard guard;
     // Blocked across fork, so the child cannot run our handlers.
@@ -140,7 +161,7 @@ bool KestanProcess::run(double deadline, bool showStatus, std::string& error)
             err = errno;
         else
         {
-            execv(argv[0], argv.data());
+            execve(argv[0], argv.data(), envp.data());
             err = errno;
         }
         (void)!write(failed[1], &err, sizeof(err));

@@ -7,6 +7,7 @@
 // program dies, kestan gets a SIGINT too and saves.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KestanProcess
@@ -23,6 +24,9 @@ class KestanProcess
     // without a save. `showStatus` draws a status line on standard error.
     // False with `error` set when kestan cannot be started.
     bool run(double deadline, bool showStatus, std::string& error);
+    // Before run(): kestan gets `name` set to `value` in its environment,
+    // which is otherwise this program's.
+    void setEnvironment(const std::string& name, const std::string& value);
 
     static double monotonicNow();
 
@@ -45,4 +49,5 @@ class KestanProcess
     std::vector<std::string> _args;
     std::string _workDir;
     std::string _consoleFile;
+    std::vector<std::pair<std::string, std::string>> _setEnv;
 };

@@ -32,7 +32,8 @@ static uint64_t systemThreadLimit()
 }
 
 ThreadPool::ThreadPool(FILE* console)
-    : _idle(_sync), _quitting(false), _running(0), _spawned(0), _launched(0), _console(console)
+    : _idle(_sync), _quitting(false), _running(0), _spawned(0), _launched(0), _hasWorkerSeed(false), _workerSeed(0),
+      _console(console)
 {
 }
 
@@ -54,6 +55,12 @@ uint32_t ThreadPool::resolveWorkerCount(uint64_t n, unsigned cores)
     // Saturate rather than wrap: a wrapped count could be 0 and leave queued
     // batches without anyone to run them.
     return n > UINT32_MAX ? UINT32_MAX : uint32_t(n);
+}
+
+void ThreadPool::setWorkerSeed(uint32_t seed)
+{
+    _hasWorkerSeed = true;
+    _workerSeed = seed;
 }
 
 void ThreadPool::start(uint64_t n)
@@ -81,7 +88,7 @@ void ThreadPool::_spawnWorkers(uint32_t n)
     const uint64_t limit = systemThreadLimit();
     if (limit != 0 && n > limit)
         WorkerThread::_StartFailed();
-    MTRand seeder(MTRand::hash(uint64_t(time(nullptr)), uint64_t(clock())));
+    MTRand seeder(_hasWorkerSeed ? _workerSeed : MTRand::hash(uint64_t(time(nullptr)), uint64_t(clock())));
     WorkerThread* prev = nullptr;
     for (uint32_t k = 0; k < n; ++k)
     {
@@ -161,7 +168,13 @@ int ThreadPool::_WorkerMain(void* data)
                 stop = true;
                 break;
             }
-            _RunJob(job, self->_rng);
+            if (job.seeded)
+            {
+                self->_jobRng.seed(job.seed);
+                _RunJob(job, self->_jobRng);
+            }
+            else
+                _RunJob(job, self->_rng);
         }
 
         sync.lock();
@@ -184,7 +197,16 @@ bool ThreadPool::addJobUnsafe(JobFunc func, void* item, void* context, void* ext
             fprintf(_console, "ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(func));
         return false;
     }
-    _jobs.push_back(Job{func, item, context, extra});
+    _jobs.push_back(Job{func, item, context, extra, false, 0});
+    return true;
+}
+
+bool ThreadPool::addSeededJobUnsafe(JobFunc func, void* item, void* context, void* extra, uint32_t seed)
+{
+    if (!addJobUnsafe(func, item, context, extra))
+        return false;
+    _jobs.back().seeded = true;
+    _jobs.back().seed = seed;
     return true;
 }
 
@@ -235,7 +257,7 @@ void ThreadPool::quit(bool join)
     }
     _quitting = true;
     for (size_t i = 0; i < _workers.size(); ++i)
-        _jobs.push_back(Job{nullptr, nullptr, nullptr, nullptr});
+        _jobs.push_back(Job{nullptr, nullptr, nullptr, nullptr, false, 0});
     _sync.broadcast();
     _sync.unlock();
 

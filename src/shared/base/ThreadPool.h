@@ -26,6 +26,10 @@ struct Job
     void* item;
     void* context;
     void* extra;
+    // Seeded: func gets a generator seeded with `seed` for this job alone,
+    // instead of the worker's own.
+    bool seeded;
+    uint32_t seed;
 };
 
 unsigned countCPUCores();
@@ -45,6 +49,9 @@ public:
     // Caller holds the lock; wakes nobody.
     bool addJobUnsafe(JobFunc func, void* item, void* context, void* extra);
     bool addJob(JobFunc func, void* item, void* context, void* extra);
+    // As addJobUnsafe; the job draws from a generator seeded with `seed`, so
+    // its draws do not depend on the worker that runs it.
+    bool addSeededJobUnsafe(JobFunc func, void* item, void* context, void* extra, uint32_t seed);
     // Caller must not hold the lock.
     void waitUntilEmpty();
     bool isIdle();
@@ -58,6 +65,9 @@ public:
     // Worker count that start(n) uses when the operating system reports
     // `cores` online processors (0: unknown). Never below 1.
     static uint32_t resolveWorkerCount(uint64_t n, unsigned cores);
+    // Before start: the workers' generators are seeded from `seed` rather
+    // than from the clock.
+    void setWorkerSeed(uint32_t seed);
 
     // Submitters lock this directly to queue a batch under one hold. Workers
     // wait on its condition for jobs.
@@ -84,5 +94,7 @@ private:
     // until every thread is up (both under the lock).
     uint32_t _spawned;
     uint32_t _launched;
+    bool _hasWorkerSeed;
+    uint32_t _workerSeed;
     FILE* _console;
 };

@@ -19,6 +19,8 @@ public:
     [[noreturn]] static void _StartFailed();
 
     MTRand _rng;
+    // Reseeded for every seeded job (ThreadPool::addSeededJobUnsafe).
+    MTRand _jobRng;
     uint32_t _id;
     ThreadPool& _pool;
     SDL_Thread* _thread;

@@ -111,31 +111,33 @@ void DataHolder::_TransferConnectionMatrix(uint32_t g)
 void DataHolder::_FillNeighborVector(uint32_t g)
 {
     printf("DataHolder: Setting up node neighbors vector, group %u ...\n", g);
+    // The sets are ordered by address, which differs from run to run; the
+    // lists go by id, so that every run walks them in the same order.
+    std::vector<ProteinNode*> byId;
+    auto fill = [&byId](NodeMapping& list) {
+        std::sort(byId.begin(), byId.end(), [](const ProteinNode* a, const ProteinNode* b) { return a->id < b->id; });
+        list.clear();
+        for (ProteinNode* p : byId)
+            list.push_back(p->id, p);
+        byId.clear();
+    };
     for (ProteinNode* n : proteins->nodesById[g])
     {
-        n->neighborList.clear();
-        n->outOnlyList.clear();
-        n->inOnlyList.clear();
-        n->mutualList.clear();
         for (Node* o : n->neighbors)
-        {
-            ProteinNode* p = static_cast<ProteinNode*>(o);
-            n->neighborList.push_back(p->id, p);
+            byId.push_back(static_cast<ProteinNode*>(o));
+        fill(n->neighborList);
+        for (Node* o : n->neighbors)
             if (n->outNeighbors.count(o) && n->inNeighbors.count(o))
-                n->mutualList.push_back(p->id, p);
-        }
+                byId.push_back(static_cast<ProteinNode*>(o));
+        fill(n->mutualList);
         for (Node* o : n->outNeighbors)
             if (!n->inNeighbors.count(o))
-            {
-                ProteinNode* p = static_cast<ProteinNode*>(o);
-                n->outOnlyList.push_back(p->id, p);
-            }
+                byId.push_back(static_cast<ProteinNode*>(o));
+        fill(n->outOnlyList);
         for (Node* o : n->inNeighbors)
             if (!n->outNeighbors.count(o))
-            {
-                ProteinNode* p = static_cast<ProteinNode*>(o);
-                n->inOnlyList.push_back(p->id, p);
-            }
+                byId.push_back(static_cast<ProteinNode*>(o));
+        fill(n->inOnlyList);
     }
 }
 

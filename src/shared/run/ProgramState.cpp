@@ -124,7 +124,11 @@ bool ProgramState::Init(IProblemSolver& s)
     solver = &s;
     HookSignals();
     if (threadPool)
+    {
+        if (settings.runSeed.on())
+            threadPool->setWorkerSeed(settings.runSeed.mainSeed(RunSeed::MAIN_WORKERS));
         threadPool->start(settings.numThreads);
+    }
 
     if (!settings.resumeFile.empty())
     {
@@ -169,6 +173,7 @@ bool ProgramState::Init(IProblemSolver& s)
 
     startTime = int64_t(time(nullptr));
     startIterations = iterations;
+    solver->setRound(iterations);
     solver->Init();
     return true;
 }
@@ -242,6 +247,8 @@ void ProgramState::NextIteration()
 {
     logger.log();
     ++iterations;
+    if (solver)
+        solver->setRound(iterations);
 
     Agent* best = solver ? solver->getBestAgent() : nullptr;
     if (best)

@@ -48,7 +48,9 @@ void Agent::serialize(ProgramState& state)
     snprintf(buf, sizeof(buf), "%u", _life);
     script.AddCmd("AGENT_LIFE", buf, false);
     char hbuf[64];
-    snprintf(hbuf, sizeof(hbuf), "%g", double(_health));
+    // A seeded run writes the health exactly, so that a resumed run retires
+    // agents in the same rounds as one that never stopped.
+    snprintf(hbuf, sizeof(hbuf), _settings.runSeed.on() ? "%.9g" : "%g", double(_health));
     script.AddCmd("AGENT_HEALTH", hbuf, false);
 }
 

@@ -11,6 +11,7 @@
 #include "DataHolder.h"
 #include "MTRand.h"
 #include "ThreadPool.h"
+#include "UserSettings.h"
 
 void computeMappingHash(Agent& agent)
 {
@@ -50,10 +51,18 @@ static void _CalcAgentScore_MT(MTRand&, void* item, void*, void*)
 }
 
 AlgoBase::AlgoBase(AlgoID id, const DataHolder& dh, ThreadPool* p)
-    : pool(p), dataHolder(dh), settings(dh.settings), algoID(id)
+    : pool(p), dataHolder(dh), settings(dh.settings), algoID(id), runSeed(dh.settings.runSeed)
 {
     if (!pool)
-        rng = new MTRand(MTRand::hash(uint64_t(time(nullptr)), uint64_t(clock())));
+        rng = new MTRand(runSeed.on() ? runSeed.mainSeed(RunSeed::MAIN_SOLVER)
+                                      : MTRand::hash(uint64_t(time(nullptr)), uint64_t(clock())));
+}
+
+void AlgoBase::setRunSeed(const RunSeed& seed)
+{
+    runSeed = seed;
+    if (rng && runSeed.on())
+        rng->seed(runSeed.mainSeed(RunSeed::MAIN_SOLVER));
 }
 
 AlgoBase::~AlgoBase()
@@ -93,6 +102,25 @@ void AlgoBase::Unlink()
 {
     _OnUnlink();
     agentMgr = nullptr;
+}
+
+void AlgoBase::_RandomJob(JobFunc fn, void* item, void* context, uint32_t batch, uint32_t index)
+{
+    const RunSeed& seed = runSeed;
+    if (pool)
+    {
+        if (seed.on())
+            pool->addSeededJobUnsafe(fn, item, context, nullptr, seed.jobSeed(round, batch, index));
+        else
+            pool->addJobUnsafe(fn, item, context, nullptr);
+    }
+    else if (seed.on())
+    {
+        MTRand own(seed.jobSeed(round, batch, index));
+        fn(own, item, context, nullptr);
+    }
+    else
+        fn(*rng, item, context, nullptr);
 }
 
 void AlgoBase::_CalcScores()

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "CommandScript.h"
@@ -90,9 +91,14 @@ void UserSettings::serialize(ProgramState& state)
     {
         std::ostringstream os;
         os << k.name << " ";
+        const void* field = k.field;
+        if (field == &weightSeqSim && _weightSeqSimAsSet.cleared && weightSeqSim == 0)
+            field = &_weightSeqSimAsSet.value;
+        else if (field == &pairWeightSeqSim && _pairWeightSeqSimAsSet.cleared && pairWeightSeqSim == 0)
+            field = &_pairWeightSeqSimAsSet.value;
         switch (k.type)
         {
-        case KeyType::Double: os << *static_cast<double*>(k.field); break;
+        case KeyType::Double: os << *static_cast<const double*>(field); break;
         case KeyType::U32: os << *static_cast<uint32_t*>(k.field); break;
         case KeyType::Float: os << double(*static_cast<float*>(k.field)); break;
         }
@@ -106,6 +112,11 @@ bool UserSettings::unserialize(const std::string& key, const std::string& value)
     {
         if (key != k.name)
             continue;
+        // A weight set anew is kept as it is.
+        if (k.field == &weightSeqSim)
+            _weightSeqSimAsSet.cleared = false;
+        else if (k.field == &pairWeightSeqSim)
+            _pairWeightSeqSimAsSet.cleared = false;
         switch (k.type)
         {
         case KeyType::Double: return from_str(value, *static_cast<double*>(k.field));
@@ -152,6 +163,10 @@ bool UserSettings::CheckAndApply()
     }
     else
     {
+        for (auto w : {std::make_pair(&weightSeqSim, &_weightSeqSimAsSet),
+                       std::make_pair(&pairWeightSeqSim, &_pairWeightSeqSimAsSet)})
+            if (!w.second->cleared && *w.first != 0)
+                *w.second = AsSet{true, *w.first};
         weightSeqSim = 0;
         pairWeightSeqSim = 0;
         useSeqSim = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AlgoID.h"
+#include "RunSeed.h"
 #include "Serializable.h"
 
 template <typename T>
@@ -84,6 +85,20 @@ public:
     uint32_t createState = 0;
     std::string seqSimFile;
     uint32_t seqSimGroup = 0;
+    // From the environment (KESTAN_SEED); never saved.
+    RunSeed runSeed;
 
     bool applied = false;
+
+private:
+    // The two sequence weights as set, before CheckAndApply cleared them for
+    // want of a sequence file. The state file keeps these: the pair weight
+    // sum counts the pair weight as set, and a resumed run must find the
+    // same sum.
+    struct AsSet
+    {
+        bool cleared = false;
+        double value = 0;
+    };
+    AsSet _weightSeqSimAsSet, _pairWeightSeqSimAsSet;
 };
