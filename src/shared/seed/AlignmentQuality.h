@@ -13,7 +13,7 @@
 class AlignmentQuality
 {
 public:
-    static const uint32_t kNone = 0xffffffffu;
+    static constexpr uint32_t kNone = 0xffffffffu;
 
     // `mapping` holds for each node of g1 its partner in g2, or kNone. Fails, with
     // one line in `error`, unless it is a one-to-one mapping between the two.

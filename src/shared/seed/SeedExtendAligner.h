@@ -24,8 +24,8 @@ class ThreadPool;
 class SeedExtendAligner
 {
 public:
-    static const uint32_t kNone = 0xffffffffu;
-    static const unsigned kOrbits = 73;
+    static constexpr uint32_t kNone = 0xffffffffu;
+    static constexpr unsigned kOrbits = 73;
     typedef std::array<uint64_t, kOrbits> Signature;
 
     struct SequenceSimilarity
@@ -107,7 +107,7 @@ private:
     const SimpleGraph* _b;
 
     // Per node of A and B: log(count + 1) and log(count + 2) per orbit, padded.
-    static const unsigned kStride = 76;
+    static constexpr unsigned kStride = 76;
     std::vector<float> _logA, _logB, _denA, _denB;
     std::array<float, kStride> _weights; // normalised orbit weights, 0 in the padding
     bool _haveSignatures;
