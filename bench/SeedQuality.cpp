@@ -1,5 +1,5 @@
 // Quality and time of the seed-and-extend aligner on the shared network pairs.
-//   SeedQuality [--threads N] [--draws N] [--tolerance T] [--seed-degree W] [--no-signatures] [--verbose]
+//   SeedQuality [--threads N] [--draws N] [--tolerance T] [--seed-degree W] [--polish N] [--no-signatures] [--verbose]
 //               [pair ...]
 // Pairs: syeast05 (syeast0 against syeast05), syeast25, yeast-human; all three by
 // default. Signatures come from the shared .gdv73 files; human has none, so its
@@ -128,6 +128,8 @@ int main(int argc, char** argv)
             options.tieTolerance = atof(argv[++i]);
         else if (a == "--seed-degree" && i + 1 < argc)
             options.seedDegreeWeight = atof(argv[++i]);
+        else if (a == "--polish" && i + 1 < argc)
+            options.polishPasses = unsigned(atoi(argv[++i]));
         else if (a == "--verbose")
             verbose = true;
         else if (a == "--no-signatures")

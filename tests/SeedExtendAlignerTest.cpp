@@ -323,6 +323,193 @@ TEST(SeedExtendAligner, GrowsByAlignedNeighboursFirstThenSimilarity)
     }
 }
 
+TEST(SeedExtendAligner, PolishNeverLowersS3AndKeepsAnchors)
+{
+    // The same seed grows the same alignment; the hill climbing after it may only
+    // raise S3, on either orientation and around anchors.
+    struct Case
+    {
+        const char* name;
+        uint32_t n1, n2;
+        double p1, p2;
+        bool anchors;
+    };
+    const Case cases[] = {
+        {"equal sizes", 80, 80, 0.05, 0.06, false},
+        {"second larger, anchored", 50, 120, 0.08, 0.04, true},
+        {"first larger, anchored", 110, 60, 0.04, 0.07, true},
+    };
+    uint32_t seed = 61;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SimpleGraph g1 = randomGraph(c.n1, c.p1, 3, 1, seed++);
+        const SimpleGraph g2 = randomGraph(c.n2, c.p2, 2, 2, seed++);
+        const Signatures s1 = signaturesOf(g1), s2 = signaturesOf(g2);
+        SeedExtendAligner::Options rough, polished;
+        rough.polishPasses = 0;
+        polished.polishPasses = 20;
+        SeedExtendAligner a(g1, g2, rough), b(g1, g2, polished);
+        const std::vector<std::pair<uint32_t, uint32_t>> anchors = {{1, 2}, {10, 11}, {20, 3}};
+        std::string error;
+        for (SeedExtendAligner* x : {&a, &b})
+        {
+            ASSERT_TRUE(x->setSignatures(s1, s2, error)) << error;
+            if (c.anchors)
+            {
+                ASSERT_TRUE(x->setAnchors(anchors, error)) << error;
+            }
+            x->prepare(1);
+        }
+        int raised = 0;
+        for (uint32_t s = 0; s < 6; ++s)
+        {
+            const std::vector<uint32_t> before = a.align(s), after = b.align(s);
+            expectTotalOneToOne(g1, g2, after);
+            AlignmentQuality qa, qb;
+            ASSERT_TRUE(qa.measure(g1, g2, before, error)) << error;
+            ASSERT_TRUE(qb.measure(g1, g2, after, error)) << error;
+            EXPECT_GE(qb.s3, qa.s3) << "seed " << s;
+            raised += qb.s3 > qa.s3;
+            if (c.anchors)
+            {
+                for (const auto& p : anchors)
+                    EXPECT_EQ(after[p.first], p.second);
+            }
+        }
+        EXPECT_GT(raised, 0);
+    }
+}
+
+TEST(SeedExtendAligner, ImproveEndsWhereNoSwapOrMoveHelps)
+{
+    // Small pairs, random starting alignments; afterwards every swap of partners
+    // and every move to a free partner is tried by brute force.
+    auto quality = [](const SimpleGraph& g1, const SimpleGraph& g2, const std::vector<uint32_t>& m) {
+        AlignmentQuality q;
+        std::string error;
+        EXPECT_TRUE(q.measure(g1, g2, m, error)) << error;
+        return q;
+    };
+    uint32_t seed = 71;
+    for (int round = 0; round < 120; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const uint32_t n1 = 5 + round % 5, n2 = 5 + (round * 3) % 8;
+        const SimpleGraph g1 = randomGraph(n1, 0.4, 0, 1, seed++), g2 = randomGraph(n2, 0.35, 0, 1, seed++);
+        SeedExtendAligner::Options o;
+        o.polishPasses = 1000;
+        SeedExtendAligner aligner(g1, g2, o);
+        std::string error;
+        const bool anchored = round % 3 == 0;
+        std::vector<uint32_t> m(n1, kNone);
+        const std::vector<uint32_t> perm = randomPermutation(std::max(n1, n2), seed++);
+        for (uint32_t u = 0; u < n1; ++u)
+            if (perm[u] < n2)
+                m[u] = perm[u];
+        uint32_t anchor = kNone;
+        for (uint32_t u = 0; u < n1 && anchored && anchor == kNone; ++u)
+            if (m[u] != kNone)
+                anchor = u;
+        if (anchor != kNone)
+        {
+            ASSERT_TRUE(aligner.setAnchors({{anchor, m[anchor]}}, error)) << error;
+        }
+        const std::vector<uint32_t> start = m;
+        ASSERT_TRUE(aligner.improve(m, seed, error)) << error;
+        const AlignmentQuality q = quality(g1, g2, m);
+        EXPECT_GE(q.s3, quality(g1, g2, start).s3);
+        if (anchor != kNone)
+        {
+            EXPECT_EQ(m[anchor], start[anchor]);
+        }
+        // The nodes of the smaller network keep being paired or not; they swap
+        // partners or move to free nodes of the larger one. Seen from the smaller.
+        const bool firstSmall = n1 <= n2;
+        const uint32_t ns = firstSmall ? n1 : n2, nl = firstSmall ? n2 : n1;
+        auto fromSmall = [&](const std::vector<uint32_t>& a) {
+            if (firstSmall)
+                return a;
+            std::vector<uint32_t> inv(n2, kNone);
+            for (uint32_t u = 0; u < n1; ++u)
+                if (a[u] != kNone)
+                    inv[a[u]] = u;
+            return inv;
+        };
+        auto toFirst = [&](const std::vector<uint32_t>& a) {
+            if (firstSmall)
+                return a;
+            std::vector<uint32_t> inv(n1, kNone);
+            for (uint32_t u = 0; u < n2; ++u)
+                if (a[u] != kNone)
+                    inv[a[u]] = u;
+            return inv;
+        };
+        const std::vector<uint32_t> small = fromSmall(m), smallStart = fromSmall(start);
+        const uint32_t fixed = anchor == kNone ? kNone : firstSmall ? anchor : start[anchor];
+        std::vector<char> used(nl, 0);
+        for (uint32_t x = 0; x < ns; ++x)
+        {
+            EXPECT_EQ(small[x] == kNone, smallStart[x] == kNone) << "node " << x;
+            if (small[x] != kNone)
+                used[small[x]] = 1;
+        }
+        for (uint32_t x = 0; x < ns; ++x)
+        {
+            if (x == fixed || small[x] == kNone)
+                continue;
+            for (uint32_t x2 = x + 1; x2 < ns; ++x2)
+            {
+                if (x2 == fixed || small[x2] == kNone)
+                    continue;
+                std::vector<uint32_t> t = small;
+                std::swap(t[x], t[x2]);
+                EXPECT_LE(quality(g1, g2, toFirst(t)).conserved, q.conserved) << "swap " << x << ", " << x2;
+            }
+            for (uint32_t v = 0; v < nl; ++v)
+            {
+                if (used[v])
+                    continue;
+                std::vector<uint32_t> t = small;
+                t[x] = v;
+                const AlignmentQuality moved = quality(g1, g2, toFirst(t));
+                if (moved.conserved > q.conserved)
+                {
+                    EXPECT_LE(moved.s3, q.s3) << "move " << x << " to " << v;
+                }
+            }
+        }
+    }
+}
+
+TEST(SeedExtendAligner, ImproveRefusesAlignmentsThatAreNotOneToOne)
+{
+    const SimpleGraph g1(3, Pairs{{0, 1}}), g2(4, Pairs{{1, 2}});
+    SeedExtendAligner aligner(g1, g2);
+    std::string error;
+    ASSERT_TRUE(aligner.setAnchors({{2, 3}}, error)) << error;
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> alignment;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"too long", {0, 1, 3, 2}, "SeedExtendAligner: an alignment of 4 entries for the 3 nodes of the first network"},
+        {"outside", {4, 1, 3}, "SeedExtendAligner: node 0 of the first network is aligned to 4, outside the second network"},
+        {"twice", {1, 1, 3}, "SeedExtendAligner: node 1 of the first network is aligned to node 1, which is aligned twice"},
+        {"anchor missing", {0, 1, 2}, "SeedExtendAligner: the anchor (2, 3) is not in the alignment"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> m = c.alignment;
+        EXPECT_FALSE(aligner.improve(m, 1, error));
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(m, c.alignment);
+    }
+}
+
 TEST(SeedExtendAligner, AnchorsInTheSwappedOrientation)
 {
     // The second network is the smaller, so the work runs the other way round;

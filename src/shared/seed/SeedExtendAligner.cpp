@@ -433,6 +433,7 @@ struct SeedExtendAligner::Growth
     PairTable table;
     std::priority_queue<Entry> queue;
     std::vector<uint32_t> freeNeighbours;
+    std::vector<uint32_t> alignedNeighboursB; // per node of B: its aligned neighbours
     std::vector<Row> rows;
     std::vector<std::vector<Candidate>> own; // rows ranked by this growth
     std::priority_queue<SeedEntry> seedQueue;
@@ -441,7 +442,8 @@ struct SeedExtendAligner::Growth
 
     Growth(const SeedExtendAligner& aligner, uint32_t seed)
         : s(aligner), ga(*aligner._a), gb(*aligner._b), rng(seed), partA(ga.nodeCount(), kNone),
-          partB(gb.nodeCount(), kNone), unpairedA(ga.nodeCount()), unpairedB(gb.nodeCount())
+          partB(gb.nodeCount(), kNone), unpairedA(ga.nodeCount()), unpairedB(gb.nodeCount()),
+          alignedNeighboursB(gb.nodeCount(), 0)
     {
     }
 
@@ -466,8 +468,11 @@ struct SeedExtendAligner::Growth
         freeNeighbours.clear();
         const uint32_t* nb = gb.neighbours(b);
         for (uint32_t k = 0, d = gb.degree(b); k < d; ++k)
+        {
+            ++alignedNeighboursB[nb[k]];
             if (partB[nb[k]] == kNone)
                 freeNeighbours.push_back(nb[k]);
+        }
         if (freeNeighbours.empty())
             return;
         const uint32_t* na = ga.neighbours(a);
@@ -571,6 +576,137 @@ struct SeedExtendAligner::Growth
         return false;
     }
 
+    // Interactions of x conserved if x sat on y, leaving out the one with `skip`.
+    uint32_t conservedAt(uint32_t x, uint32_t y, uint32_t skip) const
+    {
+        uint32_t c = 0;
+        const uint32_t* na = ga.neighbours(x);
+        for (uint32_t k = 0, d = ga.degree(x); k < d; ++k)
+            if (na[k] != skip && partA[na[k]] != kNone && gb.hasEdge(partA[na[k]], y))
+                ++c;
+        return c;
+    }
+
+    // Hill climbing on S3, conserved interactions C over (interactions of A + those
+    // of B among aligned nodes, I, - C): each node of A in turn takes the free node
+    // of B, or swaps partners with the node of A, that raises S3 the most. A swap
+    // leaves the aligned nodes of B and so I as they are. Anchored pairs stay.
+    void polish(unsigned passes)
+    {
+        if (passes == 0)
+            return;
+        std::vector<char> anchored(ga.nodeCount(), 0);
+        for (const auto& p : s._anchors)
+            anchored[p.first] = 1;
+        std::vector<uint32_t> order;
+        int64_t conserved = 0, induced = 0;
+        for (uint32_t x = 0; x < ga.nodeCount(); ++x)
+            if (partA[x] != kNone)
+            {
+                conserved += conservedAt(x, partA[x], kNone);
+                if (!anchored[x])
+                    order.push_back(x);
+            }
+        conserved /= 2;
+        for (uint32_t y = 0; y < gb.nodeCount(); ++y)
+            if (partB[y] != kNone)
+                induced += alignedNeighboursB[y];
+        induced /= 2;
+        const double edgesA = double(ga.edgeCount());
+        auto s3 = [edgesA](int64_t c, int64_t i) { return c == 0 ? 0.0 : double(c) / (edgesA + double(i - c)); };
+
+        std::vector<uint32_t> tally(gb.nodeCount(), 0), touched;
+        for (unsigned pass = 0; pass < passes; ++pass)
+        {
+            for (uint32_t i = uint32_t(order.size()); i > 1; --i)
+                std::swap(order[i - 1], order[rng.uniformInt(i - 1)]);
+            bool moved = false;
+            for (uint32_t x : order)
+            {
+                // tally[m]: interactions of x conserved if x sat on m.
+                const uint32_t y = partA[x];
+                touched.clear();
+                const uint32_t* na = ga.neighbours(x);
+                for (uint32_t k = 0, d = ga.degree(x); k < d; ++k)
+                {
+                    const uint32_t f = partA[na[k]];
+                    if (f == kNone)
+                        continue;
+                    const uint32_t* nb = gb.neighbours(f);
+                    for (uint32_t j = 0, e = gb.degree(f); j < e; ++j)
+                        if (tally[nb[j]]++ == 0)
+                            touched.push_back(nb[j]);
+                }
+                const int64_t here = tally[y];
+                const double now = s3(conserved, induced);
+                double best = now;
+                uint32_t target = kNone;
+                int64_t targetGain = 0, targetInduced = 0;
+                // Only changes by which x itself conserves more: any swap that raises
+                // the total does so for one of its two nodes, and is found from there.
+                for (uint32_t m : touched)
+                {
+                    if (m == y || int64_t(tally[m]) + 1 <= here)
+                        continue;
+                    const uint32_t other = partB[m];
+                    int64_t gain, di = 0;
+                    if (other == kNone)
+                    {
+                        if (int64_t(tally[m]) <= here)
+                            continue;
+                        gain = int64_t(tally[m]) - here;
+                        di = int64_t(alignedNeighboursB[m]) - (gb.hasEdge(m, y) ? 1 : 0) -
+                             int64_t(alignedNeighboursB[y]);
+                    }
+                    else
+                    {
+                        if (anchored[other])
+                            continue;
+                        // An interaction between x and `other` maps onto the same pair
+                        // either way; tally[m] left it out, here counted it.
+                        const int64_t shared = ga.hasEdge(x, other) && gb.hasEdge(y, m) ? 1 : 0;
+                        if (int64_t(tally[m]) + shared <= here)
+                            continue;
+                        gain = int64_t(tally[m]) - (here - shared) + int64_t(conservedAt(other, y, x)) -
+                               int64_t(conservedAt(other, m, x));
+                    }
+                    const double after = s3(conserved + gain, induced + di);
+                    if (after > best)
+                    {
+                        best = after;
+                        target = m;
+                        targetGain = gain;
+                        targetInduced = di;
+                    }
+                }
+                for (uint32_t m : touched)
+                    tally[m] = 0;
+                if (target == kNone)
+                    continue;
+                const uint32_t other = partB[target];
+                if (other == kNone)
+                {
+                    const uint32_t* ny = gb.neighbours(y);
+                    for (uint32_t j = 0, e = gb.degree(y); j < e; ++j)
+                        --alignedNeighboursB[ny[j]];
+                    const uint32_t* nt = gb.neighbours(target);
+                    for (uint32_t j = 0, e = gb.degree(target); j < e; ++j)
+                        ++alignedNeighboursB[nt[j]];
+                }
+                partA[x] = target;
+                partB[target] = x;
+                partB[y] = other;
+                if (other != kNone)
+                    partA[other] = y;
+                conserved += targetGain;
+                induced += targetInduced;
+                moved = true;
+            }
+            if (!moved)
+                break;
+        }
+    }
+
     void run()
     {
         for (const auto& p : s._anchors)
@@ -583,6 +719,7 @@ struct SeedExtendAligner::Growth
                 break;
             pair(a, b);
         }
+        polish(s._options.polishPasses);
     }
 };
 
@@ -591,6 +728,51 @@ std::vector<uint32_t> SeedExtendAligner::align(uint32_t seed) const
     Growth g(*this, seed);
     g.run();
     return _swapped ? g.partB : g.partA;
+}
+
+bool SeedExtendAligner::improve(std::vector<uint32_t>& alignment, uint32_t seed, std::string& error) const
+{
+    if (alignment.size() != _g1.nodeCount())
+    {
+        error = "SeedExtendAligner: an alignment of " + str(alignment.size()) + " entries for the " +
+                str(_g1.nodeCount()) + " nodes of the first network";
+        return false;
+    }
+    Growth g(*this, seed);
+    std::vector<uint32_t>& part1 = _swapped ? g.partB : g.partA;
+    std::vector<uint32_t>& part2 = _swapped ? g.partA : g.partB;
+    for (uint32_t u = 0; u < alignment.size(); ++u)
+    {
+        const uint32_t v = alignment[u];
+        if (v == kNone)
+            continue;
+        if (v >= _g2.nodeCount() || part2[v] != kNone)
+        {
+            error = "SeedExtendAligner: node " + str(u) + " of the first network is aligned to " +
+                    (v >= _g2.nodeCount() ? str(v) + ", outside the second network"
+                                          : "node " + str(v) + ", which is aligned twice");
+            return false;
+        }
+        part1[u] = v;
+        part2[v] = u;
+    }
+    for (const auto& p : _anchors)
+        if (g.partA[p.first] != p.second)
+        {
+            const uint32_t u = _swapped ? p.second : p.first, v = _swapped ? p.first : p.second;
+            error = "SeedExtendAligner: the anchor (" + str(u) + ", " + str(v) + ") is not in the alignment";
+            return false;
+        }
+    for (uint32_t b = 0; b < g.gb.nodeCount(); ++b)
+        if (g.partB[b] != kNone)
+        {
+            const uint32_t* nb = g.gb.neighbours(b);
+            for (uint32_t k = 0, d = g.gb.degree(b); k < d; ++k)
+                ++g.alignedNeighboursB[nb[k]];
+        }
+    g.polish(_options.polishPasses);
+    alignment = part1;
+    return true;
 }
 
 void SeedExtendAligner::_Align_MT(MTRand&, void* item, void*, void*)

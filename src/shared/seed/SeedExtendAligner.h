@@ -46,6 +46,9 @@ public:
         // random; 0 means only exact ties. Near-equal similarities are weak evidence,
         // and a little randomness there makes draws differ.
         double tieTolerance = 0.001;
+        // Passes of hill climbing on S3 after growth (0: none); it stops earlier when a
+        // pass changes nothing.
+        unsigned polishPasses = 10;
         // Seed candidates kept per protein of the smaller network.
         uint32_t seedsPerNode = 16;
     };
@@ -72,6 +75,11 @@ public:
     // smaller graph (g1 when both have as many nodes). The seed only breaks ties.
     // Safe to call from several threads at once.
     std::vector<uint32_t> align(uint32_t seed) const;
+    // The hill climbing on S3 that ends align(), from a given alignment (partners in
+    // g2 or kNone per node of g1, one-to-one, anchors in it). At the end no swap of
+    // partners conserves more interactions, and no move of a node to a free partner
+    // that conserves more raises S3, unless the passes ran out first.
+    bool improve(std::vector<uint32_t>& alignment, uint32_t seed, std::string& error) const;
     // One alignment per seed, as jobs on the pool.
     std::vector<std::vector<uint32_t>> alignMany(ThreadPool& pool, const std::vector<uint32_t>& seeds) const;
 
