@@ -1,11 +1,12 @@
 // Quality and time of the seed-and-extend aligner on the shared network pairs.
-//   SeedQuality [--threads N] [--draws N] [--tolerance T] [--seed-degree W] [--polish N] [--no-signatures] [--verbose]
+//   SeedQuality [--threads N] [--draws N] [--tolerance T] [--seed-degree W] [--polish N] [--prematch] [--no-signatures] [--verbose]
 //               [pair ...]
 // Pairs: syeast05 (syeast0 against syeast05), syeast25, yeast-human; all three by
 // default. Signatures come from the shared .gdv73 files; human has none, so its
 // signatures are counted here (not part of the aligner's time). syeast pairs share
 // their names, so node correctness (share of proteins aligned to their namesake)
-// is printed for them too.
+// is printed for them too. --prematch anchors the proteins of the same name of
+// yeast-human, as kestan's prematching does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -114,7 +115,7 @@ const PairSpec kPairs[] = {
 int main(int argc, char** argv)
 {
     unsigned threads = 2, draws = 8;
-    bool signatures = true, verbose = false;
+    bool signatures = true, verbose = false, prematch = false;
     SeedExtendAligner::Options options;
     std::set<std::string> wanted;
     for (int i = 1; i < argc; ++i)
@@ -130,6 +131,8 @@ int main(int argc, char** argv)
             options.seedDegreeWeight = atof(argv[++i]);
         else if (a == "--polish" && i + 1 < argc)
             options.polishPasses = unsigned(atoi(argv[++i]));
+        else if (a == "--prematch")
+            prematch = true;
         else if (a == "--verbose")
             verbose = true;
         else if (a == "--no-signatures")
@@ -172,6 +175,26 @@ int main(int argc, char** argv)
         {
             fprintf(stderr, "%s\n", error.c_str());
             return 1;
+        }
+        // As kestan prematches: proteins of the same name stay paired (only where
+        // the names are not the truth to be found).
+        if (prematch && !p.sameNames)
+        {
+            std::unordered_map<std::string, uint32_t> index2;
+            for (uint32_t v = 0; v < g2.nodeCount(); ++v)
+                index2.emplace(g2.name(v), v);
+            std::vector<std::pair<uint32_t, uint32_t>> anchors;
+            for (uint32_t u = 0; u < g1.nodeCount(); ++u)
+            {
+                auto it = index2.find(g1.name(u));
+                if (it != index2.end())
+                    anchors.emplace_back(u, it->second);
+            }
+            if (!aligner.setAnchors(anchors, error))
+            {
+                fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
         }
         aligner.prepare(pool);
         const double prepare = seconds(t0);

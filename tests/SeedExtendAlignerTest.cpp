@@ -466,17 +466,24 @@ TEST(SeedExtendAligner, ImproveEndsWhereNoSwapOrMoveHelps)
                 std::swap(t[x], t[x2]);
                 EXPECT_LE(quality(g1, g2, toFirst(t)).conserved, q.conserved) << "swap " << x << ", " << x2;
             }
+            // Moves to free nodes where x would conserve at least one interaction.
+            const SimpleGraph& gs = firstSmall ? g1 : g2;
+            const SimpleGraph& gl = firstSmall ? g2 : g1;
             for (uint32_t v = 0; v < nl; ++v)
             {
                 if (used[v])
                     continue;
+                bool reaches = false;
+                for (uint32_t k = 0; k < gs.degree(x); ++k)
+                {
+                    const uint32_t f = small[gs.neighbours(x)[k]];
+                    reaches = reaches || (f != kNone && gl.hasEdge(f, v));
+                }
+                if (!reaches)
+                    continue;
                 std::vector<uint32_t> t = small;
                 t[x] = v;
-                const AlignmentQuality moved = quality(g1, g2, toFirst(t));
-                if (moved.conserved > q.conserved)
-                {
-                    EXPECT_LE(moved.s3, q.s3) << "move " << x << " to " << v;
-                }
+                EXPECT_LE(quality(g1, g2, toFirst(t)).s3, q.s3) << "move " << x << " to " << v;
             }
         }
     }

@@ -589,8 +589,11 @@ struct SeedExtendAligner::Growth
 
     // Hill climbing on S3, conserved interactions C over (interactions of A + those
     // of B among aligned nodes, I, - C): each node of A in turn takes the free node
-    // of B, or swaps partners with the node of A, that raises S3 the most. A swap
-    // leaves the aligned nodes of B and so I as they are. Anchored pairs stay.
+    // of B, or swaps partners with the node of A, that raises S3 the most. Only
+    // nodes of B next to partners of its neighbours are tried. A swap leaves the
+    // aligned nodes of B and so I as they are: it helps exactly when it conserves
+    // more. A move may also help by conserving less but inducing less. Anchored
+    // pairs stay.
     void polish(unsigned passes)
     {
         if (passes == 0)
@@ -642,25 +645,23 @@ struct SeedExtendAligner::Growth
                 double best = now;
                 uint32_t target = kNone;
                 int64_t targetGain = 0, targetInduced = 0;
-                // Only changes by which x itself conserves more: any swap that raises
-                // the total does so for one of its two nodes, and is found from there.
+                // Swaps only where x itself conserves more: one that raises the total
+                // does so for one of its two nodes, and is found from there.
                 for (uint32_t m : touched)
                 {
-                    if (m == y || int64_t(tally[m]) + 1 <= here)
+                    if (m == y)
                         continue;
                     const uint32_t other = partB[m];
                     int64_t gain, di = 0;
                     if (other == kNone)
                     {
-                        if (int64_t(tally[m]) <= here)
-                            continue;
                         gain = int64_t(tally[m]) - here;
                         di = int64_t(alignedNeighboursB[m]) - (gb.hasEdge(m, y) ? 1 : 0) -
                              int64_t(alignedNeighboursB[y]);
                     }
                     else
                     {
-                        if (anchored[other])
+                        if (anchored[other] || int64_t(tally[m]) + 1 <= here)
                             continue;
                         // An interaction between x and `other` maps onto the same pair
                         // either way; tally[m] left it out, here counted it.

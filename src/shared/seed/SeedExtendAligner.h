@@ -76,9 +76,10 @@ public:
     // Safe to call from several threads at once.
     std::vector<uint32_t> align(uint32_t seed) const;
     // The hill climbing on S3 that ends align(), from a given alignment (partners in
-    // g2 or kNone per node of g1, one-to-one, anchors in it). At the end no swap of
-    // partners conserves more interactions, and no move of a node to a free partner
-    // that conserves more raises S3, unless the passes ran out first.
+    // g2 or kNone per node of g1, one-to-one, anchors in it). Nodes of the smaller
+    // network swap partners or move to free nodes of the larger. At the end no swap
+    // conserves more interactions, and no move to a free node at which the node
+    // would conserve an interaction raises S3, unless the passes ran out first.
     bool improve(std::vector<uint32_t>& alignment, uint32_t seed, std::string& error) const;
     // One alignment per seed, as jobs on the pool.
     std::vector<std::vector<uint32_t>> alignMany(ThreadPool& pool, const std::vector<uint32_t>& seeds) const;
