@@ -12,11 +12,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "GraphletCounter.h"
 #include "SimpleGraph.h"
+#include "ThreadPool.h"
 
 namespace
 {
@@ -288,6 +290,249 @@ TEST(GraphletCounterTest, MatchesBruteForceOnSmallGraphs)
                                                 << "\n  expected " << describe(expected[v]);
         }
     }
+}
+
+TEST(GraphletCounterTest, EmbeddedTableMatchesSharedOrbitFile)
+{
+    std::ifstream in(std::string(KESTAN_SOURCE_DIR) + "/../shared/data/orbits.txt");
+    if (!in)
+        GTEST_SKIP() << "no ../shared/data/orbits.txt beside the source tree";
+    std::string line;
+    size_t g = 0;
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        ASSERT_LT(g, graphletTable().size());
+        std::istringstream ls(line);
+        std::string name, field;
+        int nodes = 0;
+        ls >> name >> nodes;
+        const GraphletDef& def = graphletTable()[g];
+        EXPECT_EQ(name, "G" + std::to_string(g));
+        EXPECT_EQ(nodes, def.nodes) << name;
+        std::vector<std::pair<int, int>> edges;
+        std::vector<int> orbits;
+        while (ls >> field)
+        {
+            if (field.find('-') != std::string::npos)
+                edges.push_back({std::stoi(field), std::stoi(field.substr(field.find('-') + 1))});
+            else
+                orbits.push_back(std::stoi(field));
+        }
+        EXPECT_EQ(edges, def.edges) << name;
+        EXPECT_EQ(orbits, def.orbit) << name;
+        ++g;
+    }
+    EXPECT_EQ(g, graphletTable().size());
+}
+
+// ---------------------------------------------------------------------------
+// Reference signatures of real networks, made by a standard counter.
+
+const std::string kDataDir = std::string(KESTAN_SOURCE_DIR) + "/../shared/data/";
+
+bool readEdgeList(const std::string& path, SimpleGraph& g)
+{
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::unordered_map<std::string, uint32_t> ids;
+    std::vector<std::string> names;
+    Pairs pairs;
+    std::string a, b;
+    auto id = [&](const std::string& s) {
+        auto it = ids.emplace(s, uint32_t(names.size()));
+        if (it.second)
+            names.push_back(s);
+        return it.first->second;
+    };
+    while (in >> a >> b)
+    {
+        const uint32_t u = id(a);
+        pairs.push_back({u, id(b)});
+    }
+    const uint32_t n = uint32_t(names.size());
+    g = SimpleGraph(n, pairs, std::move(names));
+    return true;
+}
+
+class ReferenceSignatures : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(ReferenceSignatures, MatchCountForCount)
+{
+    const std::string base = kDataDir + GetParam();
+    std::ifstream ref(base + ".gdv73");
+    SimpleGraph g;
+    if (!ref || !readEdgeList(base + ".el", g))
+        GTEST_SKIP() << "reference data not found at " << base << ".{el,gdv73}";
+    GraphletCounter counter(g);
+    counter.run(4);
+
+    std::unordered_map<std::string, uint32_t> byName;
+    for (uint32_t v = 0; v < g.nodeCount(); ++v)
+        byName[g.name(v)] = v;
+    std::string line, name;
+    size_t rows = 0, wrong = 0;
+    std::string firstWrong;
+    while (std::getline(ref, line))
+    {
+        std::istringstream ls(line);
+        if (!(ls >> name))
+            continue;
+        ++rows;
+        Signature want{};
+        for (uint64_t& c : want)
+            ASSERT_TRUE(bool(ls >> c)) << "short line for " << name;
+        auto it = byName.find(name);
+        ASSERT_NE(it, byName.end()) << name << " is not in the edge list";
+        if (counter.signature(it->second) != want && wrong++ == 0)
+            firstWrong = name + "\n  got      " + describe(counter.signature(it->second)) + "\n  expected " +
+                         describe(want);
+    }
+    EXPECT_EQ(rows, size_t(g.nodeCount()));
+    EXPECT_EQ(wrong, 0u) << "first: " << firstWrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(GraphletReference, ReferenceSignatures,
+                         ::testing::Values("syeast/syeast0", "syeast/syeast05", "syeast/syeast10", "syeast/syeast15",
+                                           "syeast/syeast20", "syeast/syeast25", "yeast-human/yeast"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param.substr(info.param.find('/') + 1);
+                         });
+
+// ---------------------------------------------------------------------------
+// Hubs whose counts pass 2^32: closed forms stand in for the brute force.
+
+uint64_t choose(uint64_t n, uint64_t k)
+{
+    if (k > n)
+        return 0;
+    unsigned __int128 r = 1;
+    for (uint64_t i = 0; i < k; ++i)
+        r = r * (n - i) / (i + 1);
+    return uint64_t(r);
+}
+
+TEST(GraphletCounterTest, StarHubNeedsSixtyFourBits)
+{
+    const uint64_t d = 3000;
+    const std::vector<Signature> sig = fastCount(uint32_t(d + 1), star(uint32_t(d)), 2);
+    Signature hub{}, leaf{};
+    hub[0] = d, hub[2] = choose(d, 2), hub[7] = choose(d, 3), hub[23] = choose(d, 4);
+    leaf[0] = 1, leaf[1] = d - 1, leaf[6] = choose(d - 1, 2), leaf[22] = choose(d - 1, 3);
+    ASSERT_GT(hub[23], uint64_t(UINT32_MAX));
+    ASSERT_GT(leaf[22], uint64_t(UINT32_MAX));
+    EXPECT_EQ(sig[0], hub) << describe(sig[0]);
+    for (uint32_t v : {1u, 1500u, 3000u})
+        EXPECT_EQ(sig[v], leaf) << "leaf " << v << ": " << describe(sig[v]);
+}
+
+TEST(GraphletCounterTest, TwoHubsSharingAllLeavesNeedSixtyFourBits)
+{
+    // K_{2,n}: two hubs, each beside all n leaves.
+    const uint64_t n = 3000;
+    const std::vector<Signature> sig = fastCount(uint32_t(n + 2), bipartite(2, uint32_t(n)), 4);
+    Signature hub{}, leaf{};
+    hub[0] = n, hub[1] = n, hub[2] = choose(n, 2), hub[7] = choose(n, 3), hub[8] = choose(n, 2);
+    hub[23] = choose(n, 4), hub[50] = choose(n, 3);
+    leaf[0] = 2, leaf[1] = 2 * (n - 1), leaf[2] = 1, leaf[6] = 2 * choose(n - 1, 2), leaf[8] = n - 1;
+    leaf[22] = 2 * choose(n - 1, 3), leaf[49] = choose(n - 1, 2);
+    ASSERT_GT(hub[23], uint64_t(UINT32_MAX));
+    ASSERT_GT(hub[50], uint64_t(UINT32_MAX));
+    for (uint32_t h : {0u, 1u})
+        EXPECT_EQ(sig[h], hub) << "hub " << h << ": " << describe(sig[h]);
+    for (uint32_t v : {2u, 1000u, uint32_t(n + 1)})
+        EXPECT_EQ(sig[v], leaf) << "leaf " << v << ": " << describe(sig[v]);
+}
+
+// ---------------------------------------------------------------------------
+// Running: a caller's pool, repeated runs, progress on the calling thread.
+
+TEST(GraphletCounterTest, SharedPoolRepeatedRunsAndProgress)
+{
+    const Case c{"random35", 35, randomPairs(35, 0.2, 9)};
+    const std::vector<Signature> expected = bruteForce(c.nodes, c.pairs);
+    SimpleGraph g(c.nodes, c.pairs);
+    GraphletCounter counter(g);
+    ThreadPool pool;
+    pool.start(3);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<double> seen;
+        bool otherThread = false;
+        counter.run(pool, [&](double f) {
+            seen.push_back(f);
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+        });
+        EXPECT_EQ(counter.signatures(), expected);
+        EXPECT_FALSE(otherThread);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GE(seen.front(), 0.0);
+        EXPECT_EQ(seen.back(), 1.0);
+    }
+    pool.quit(true);
+}
+
+// ---------------------------------------------------------------------------
+// SimpleGraph
+
+TEST(GraphletSimpleGraphTest, DropsAndCountsSelfLoopsAndRepeatedPairs)
+{
+    // 0-1 three times (both directions), 2-2 and 3-3 loops, 1-2 once, 3 alone after its loop.
+    const SimpleGraph g(5, {{0, 1}, {1, 0}, {2, 2}, {0, 1}, {1, 2}, {3, 3}, {4, 1}});
+    EXPECT_EQ(g.nodeCount(), 5u);
+    EXPECT_EQ(g.edgeCount(), 3u);
+    EXPECT_EQ(g.droppedSelfLoops(), 2u);
+    EXPECT_EQ(g.droppedDuplicates(), 2u);
+    EXPECT_EQ(g.degree(1), 3u);
+    EXPECT_EQ(g.degree(3), 0u);
+    EXPECT_EQ(g.maxDegree(), 3u);
+    EXPECT_EQ(std::vector<uint32_t>(g.neighbours(1), g.neighbours(1) + 3), (std::vector<uint32_t>{0, 2, 4}));
+    EXPECT_TRUE(g.hasEdge(2, 1));
+    EXPECT_FALSE(g.hasEdge(2, 2));
+    EXPECT_FALSE(g.hasEdge(0, 4));
+    EXPECT_FALSE(g.hasNames());
+}
+
+TEST(GraphletSimpleGraphTest, NeighbourListsAscendAndSlotsLineUp)
+{
+    const Pairs pairs = randomPairs(25, 0.3, 11);
+    const SimpleGraph g(25, pairs);
+    EXPECT_EQ(g.edgeCount(), pairs.size());
+    uint64_t slots = 0;
+    for (uint32_t v = 0; v < 25; ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(g.firstSlot(v), slots);
+        EXPECT_TRUE(std::is_sorted(g.neighbours(v), g.neighbours(v) + g.degree(v)));
+        for (uint32_t k = 0; k < g.degree(v); ++k)
+        {
+            EXPECT_EQ(g.adjacency()[g.firstSlot(v) + k], g.neighbours(v)[k]);
+            EXPECT_TRUE(g.hasEdge(g.neighbours(v)[k], v));
+        }
+        slots += g.degree(v);
+    }
+    EXPECT_EQ(slots, 2 * g.edgeCount());
+}
+
+TEST(GraphletSimpleGraphTest, NamesAndBadInput)
+{
+    const SimpleGraph named(3, {{0, 2}}, {"a", "b", "c"});
+    ASSERT_TRUE(named.hasNames());
+    EXPECT_EQ(named.name(2), "c");
+    EXPECT_THROW(SimpleGraph(3, {{0, 3}}), std::out_of_range);
+    EXPECT_THROW(SimpleGraph(3, {{0, 1}}, {"a", "b"}), std::invalid_argument);
+    const SimpleGraph empty;
+    EXPECT_EQ(empty.nodeCount(), 0u);
+    GraphletCounter counter(empty);
+    counter.run(2);
+    EXPECT_TRUE(counter.signatures().empty());
 }
 
 }  // namespace

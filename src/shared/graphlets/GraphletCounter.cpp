@@ -165,12 +165,12 @@ const Removal kRemovals[] = {
 };
 
 // Patterns counted by hand-made sums; all pairs not listed are open. Root 0.
-struct Special
+struct HandPattern
 {
     int orbit;
     const char* edges;
 };
-const Special kSpecials[] = {
+const HandPattern kHandPatterns[] = {
     {14, "01 02 03 12 13 23"},                    // 4-cliques, enumerated
     {35, "01 12 23 34 41"},                       // x on a 4-cycle through its neighbour
     {52, "01 02 12 23 34 41"},                    // x on an edge that lies on a 4-cycle
@@ -196,6 +196,16 @@ struct Term
     uint8_t a, b, c;  // positions in T (0 = x)
     uint8_t corr;  // nodes of T among those common neighbours
     uint8_t set;   // S as a bit set of positions
+    uint8_t pb;    // pairBit(a, b) for the two-node kinds
+};
+
+// What a walked piece's terms need besides degrees: bits 0-5 common neighbours
+// of x and the position pair with that pairBit, bits 8-13 triangles on that
+// pair, NEED_L3 the three positions 1-3 with x, NEED_PAIR as K_PAIR.
+enum : uint32_t
+{
+    NEED_L3 = 1u << 16,
+    NEED_PAIR = 1u << 17
 };
 
 // Pieces with many copies around hubs are summed in closed form instead of
@@ -243,7 +253,7 @@ struct Tables
     int orbitGraphlet[73];
     int orbitNode[73];
     std::vector<Term> t4[8], t5[64];
-    bool needsPair[64] = {};
+    uint32_t need4[8] = {}, need5[64] = {};
     Closed pair4, starCentre, starLeaf;
     std::vector<std::pair<uint8_t, int64_t>> row[73];  // off-diagonal coefficients
     int64_t diag[73] = {};
@@ -268,7 +278,7 @@ Tables::Tables()
     }
     for (const Removal& r : kRemovals)
         addTerms(r);
-    for (const Special& s : kSpecials)
+    for (const HandPattern& s : kHandPatterns)
         addEquation(s.orbit, fromEdges(s.orbit < 15 ? 4 : 5, s.edges, OPEN), false);
     for (int o = 4; o < 73; ++o)
         if (diag[o] == 0)
@@ -407,9 +417,17 @@ void Tables::addTerms(const Removal& r)
                 t.kind = K_PAIR;
             else
                 fatal("common neighbours out of reach", r.orbit);
+            t.pb = uint8_t(m >= 2 ? pairBit(t.a, t.b, tn) : 0);
             (tn == 3 ? t4 : t5)[mask].push_back(t);
-            if (t.kind == K_PAIR)
-                needsPair[mask] = true;
+            uint32_t& need = (tn == 3 ? need4 : need5)[mask];
+            if (t.kind == K_L2)
+                need |= 1u << t.pb;
+            else if (t.kind == K_TRI)
+                need |= 1u << (8 + t.pb);
+            else if (t.kind == K_L3)
+                need |= NEED_L3;
+            else if (t.kind == K_PAIR)
+                need |= NEED_PAIR;
         }
     }
 }
@@ -481,53 +499,33 @@ struct Scratch
     std::vector<int32_t> loc;      // local index of x's neighbours, else -1
     std::vector<uint32_t> c1;      // common neighbours with x (x itself: 0)
     std::vector<size_t> lstart;    // where that node's list starts in lbuf
-    std::vector<uint32_t> lbuf;    // per node: local indices of x's neighbours beside it, ascending
+    // Per node v with c1 > 0, one entry per neighbour a_j of x beside v, ascending
+    // in j: j itself, triangles on edge a_j-v, and common neighbours of x, a_j, v.
+    std::vector<uint32_t> lbuf, tbuf, wbuf;
     std::vector<uint32_t> touched; // nodes with c1 > 0
-    std::vector<uint32_t> outer, cij, tmp;
-    std::vector<uint32_t> cntI, gcnt;
+    std::vector<uint32_t> outer, outerTri, cij;
+    // Indexed by local index: values on the edges a_i-a_k and a_j-a_k.
+    std::vector<uint32_t> valI, triI, valJ, triJ;
+    std::vector<uint32_t> cntI, gcnt, triA;
     std::vector<uint64_t> eL;
-    Marks mI, mJ, mV, mC, gA;
+    Marks mI, mJ, mV, mIV, mC, gA;
 
     explicit Scratch(uint32_t n)
-        : loc(n, -1), c1(n, 0), lstart(n, 0), cntI(n, 0), gcnt(n, 0), eL(n, 0)
+        : loc(n, -1), c1(n, 0), lstart(n, 0), valI(n, 0), triI(n, 0), valJ(n, 0), triJ(n, 0), cntI(n, 0),
+          gcnt(n, 0), triA(n, 0), eL(n, 0)
     {
-        mI.init(n), mJ.init(n), mV.init(n), mC.init(n), gA.init(n);
+        mI.init(n), mJ.init(n), mV.init(n), mIV.init(n), mC.init(n), gA.init(n);
     }
 };
 
-uint32_t intersect(const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb)
-{
-    if (na > nb)
-        std::swap(a, b), std::swap(na, nb);
-    if (na == 0)
-        return 0;
-    uint32_t n = 0;
-    if (nb > 16 * na)
-    {
-        const uint32_t* lo = b;
-        const uint32_t* end = b + nb;
-        for (uint32_t i = 0; i < na && lo != end; ++i)
-        {
-            lo = std::lower_bound(lo, end, a[i]);
-            if (lo != end && *lo == a[i])
-                ++n, ++lo;
-        }
-        return n;
-    }
-    const uint32_t *ea = a + na, *eb = b + nb;
-    while (a != ea && b != eb)
-    {
-        if (*a < *b)
-            ++a;
-        else if (*b < *a)
-            ++b;
-        else
-            ++n, ++a, ++b;
-    }
-    return n;
-}
-
 inline uint64_t choose2(uint64_t n) { return n < 2 ? 0 : n * (n - 1) / 2; }
+
+// Values of the two- and three-node kinds for one walked piece, by pairBit.
+struct Known
+{
+    uint32_t l2[6], tr[6], l3;
+    uint64_t pair;
+};
 
 class Engine
 {
@@ -542,6 +540,15 @@ public:
     void passB(uint32_t x, Scratch& s, uint64_t* out) const;
 
 private:
+    // Steps of pass B; acc holds the right-hand sides by orbit.
+    uint64_t walkNeighbourhood(uint32_t x, Scratch& s, u128* acc, uint64_t* out) const;
+    void walkBeyond(uint32_t x, uint32_t i, Scratch& s, u128* acc) const;
+    void sumLeafPieces(uint32_t x, uint64_t E, const Scratch& s, u128* acc) const;
+    void solve(const u128* acc, uint64_t* out) const;
+    // Marks a_i's list and notes the values on its edges by local index.
+    void markList(uint32_t x, uint32_t i, Scratch& s, Marks& m, std::vector<uint32_t>& val,
+                  std::vector<uint32_t>& tr) const;
+
     uint32_t deg(uint32_t v) const { return g.degree(v); }
     const uint32_t* nb(uint32_t v) const { return g.neighbours(v); }
     uint64_t slot(uint32_t u, uint32_t v) const
@@ -549,20 +556,59 @@ private:
         const uint32_t* b = nb(u);
         return g.firstSlot(u) + uint64_t(std::lower_bound(b, b + deg(u), v) - b);
     }
-    uint32_t triOf(uint32_t u, uint32_t v) const { return tri[deg(u) <= deg(v) ? slot(u, v) : slot(v, u)]; }
 
-    void build(uint32_t x, Scratch& s) const;
+    // withTri: fill tbuf too (pass B, once the triangles per edge are known).
+    void build(uint32_t x, Scratch& s, bool withTri) const;
     void clear(uint32_t x, Scratch& s) const;
-    static const uint32_t* list(const Scratch& s, uint32_t v)
+    static size_t at(const Scratch& s, uint32_t v) { return s.c1[v] ? s.lstart[v] : 0; }
+    static const uint32_t* list(const Scratch& s, uint32_t v) { return s.lbuf.data() + at(s, v); }
+    // Entries of v's list that carry the mark.
+    static uint32_t marked(const Scratch& s, uint32_t v, const Marks& m)
     {
-        return s.c1[v] ? s.lbuf.data() + s.lstart[v] : s.lbuf.data();
+        const uint32_t* l = list(s, v);
+        uint32_t n = 0;
+        for (uint32_t q = 0, e = s.c1[v]; q < e; ++q)
+            n += m.has(l[q]);
+        return n;
     }
-    uint64_t value(const Term& t, const uint32_t* nd, const Scratch& s, uint64_t pairValue) const;
-    void walk(const std::vector<Term>& terms, const uint32_t* nd, const Scratch& s, u128* acc,
-              uint64_t pairValue = 0) const
+    uint64_t value(const Term& t, const uint32_t* nd, const Scratch& s, const Known& kn) const
+    {
+        uint64_t v;
+        switch (t.kind)
+        {
+        case K_DEG:
+            v = deg(nd[t.a]);
+            break;
+        case K_C1:
+            v = s.c1[nd[t.a]];
+            break;
+        case K_L2:
+            v = kn.l2[t.pb];
+            break;
+        case K_L3:
+            v = kn.l3;
+            break;
+        case K_TRI:
+            v = kn.tr[t.pb];
+            break;
+        default:
+            v = kn.pair;
+            break;
+        }
+        return v - t.corr;
+    }
+    void walk(const std::vector<Term>& terms, const uint32_t* nd, const Scratch& s, const Known& kn,
+              u128* acc) const
     {
         for (const Term& t : terms)
-            acc[t.eq] += value(t, nd, s, pairValue);
+            acc[t.eq] += value(t, nd, s, kn);
+    }
+    // Closed-form sums over the pieces that hang as pairs or triples of leaves.
+    void addConst(const Closed& c, const uint32_t* nd, const Scratch& s, uint64_t copies, u128* acc) const
+    {
+        Known none{};
+        for (const Term& t : c.consts)
+            acc[t.eq] += u128(value(t, nd, s, none)) * copies;
     }
 
     const SimpleGraph& g;
@@ -574,7 +620,7 @@ private:
     std::vector<uint64_t> c4, k4;
 };
 
-void Engine::build(uint32_t x, Scratch& s) const
+void Engine::build(uint32_t x, Scratch& s, bool withTri) const
 {
     const uint32_t d = deg(x);
     const uint32_t* N1 = nb(x);
@@ -597,7 +643,11 @@ void Engine::build(uint32_t x, Scratch& s) const
         }
     }
     if (s.lbuf.size() < total)
+    {
         s.lbuf.resize(total);
+        s.tbuf.resize(total);
+        s.wbuf.resize(total);
+    }
     size_t pos = 0;
     for (uint32_t v : s.touched)
         s.lstart[v] = pos, pos += s.c1[v];
@@ -605,9 +655,15 @@ void Engine::build(uint32_t x, Scratch& s) const
     {
         const uint32_t a = N1[i];
         const uint32_t* na = nb(a);
+        const uint64_t base = g.firstSlot(a);
         for (uint32_t k = 0, da = deg(a); k < da; ++k)
             if (na[k] != x)
-                s.lbuf[s.lstart[na[k]]++] = i;
+            {
+                const size_t p = s.lstart[na[k]]++;
+                s.lbuf[p] = i;
+                if (withTri)
+                    s.tbuf[p] = tri[base + k];
+            }
     }
     for (uint32_t v : s.touched)
         s.lstart[v] -= s.c1[v];
@@ -624,7 +680,7 @@ void Engine::clear(uint32_t x, Scratch& s) const
 
 void Engine::passA(uint32_t x, Scratch& s)
 {
-    build(x, s);
+    build(x, s, false);
     const uint32_t d = deg(x);
     const uint32_t* N1 = nb(x);
     const uint64_t base = g.firstSlot(x);
@@ -666,70 +722,53 @@ void Engine::passA(uint32_t x, Scratch& s)
     clear(x, s);
 }
 
-uint64_t Engine::value(const Term& t, const uint32_t* nd, const Scratch& s, uint64_t pairValue) const
+void Engine::markList(uint32_t x, uint32_t i, Scratch& s, Marks& m, std::vector<uint32_t>& val,
+                      std::vector<uint32_t>& tr) const
 {
-    uint64_t v = 0;
-    switch (t.kind)
+    const uint32_t a = nb(x)[i];
+    const size_t base = at(s, a);
+    m.next();
+    for (uint32_t q = 0, n = s.c1[a]; q < n; ++q)
     {
-    case K_DEG:
-        v = deg(nd[t.a]);
-        break;
-    case K_C1:
-        v = s.c1[nd[t.a]];
-        break;
-    case K_L2:
-    {
-        const uint32_t p = nd[t.a], q = nd[t.b];
-        v = intersect(list(s, p), s.c1[p], list(s, q), s.c1[q]);
-        break;
+        const uint32_t k = s.lbuf[base + q];
+        m.set(k);
+        val[k] = s.wbuf[base + q];
+        tr[k] = s.tbuf[base + q];
     }
-    case K_L3:
-    {
-        uint32_t p = nd[t.a], q = nd[t.b], r = nd[t.c];
-        // Smallest two first; the rest is checked against the third.
-        if (s.c1[p] > s.c1[r])
-            std::swap(p, r);
-        if (s.c1[q] > s.c1[r])
-            std::swap(q, r);
-        const uint32_t *a = list(s, p), *b = list(s, q);
-        const uint32_t *ea = a + s.c1[p], *eb = b + s.c1[q];
-        const uint32_t* c = list(s, r);
-        const uint32_t* ec = c + s.c1[r];
-        while (a != ea && b != eb)
-        {
-            if (*a < *b)
-                ++a;
-            else if (*b < *a)
-                ++b;
-            else
-            {
-                c = std::lower_bound(c, ec, *a);
-                v += c != ec && *c == *a;
-                ++a, ++b;
-            }
-        }
-        break;
-    }
-    case K_TRI:
-        v = triOf(nd[t.a], nd[t.b]);
-        break;
-    default:
-        v = pairValue;
-        break;
-    }
-    return v - t.corr;
 }
 
 void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
 {
-    build(x, s);
+    build(x, s, true);
+    const uint32_t* N1 = nb(x);
+    // Common neighbours of x, v and each a_j beside v.
+    for (uint32_t v : s.touched)
+    {
+        const size_t base = at(s, v);
+        const uint32_t nv = s.c1[v];
+        s.mV.next();
+        for (uint32_t q = 0; q < nv; ++q)
+            s.mV.set(s.lbuf[base + q]);
+        for (uint32_t q = 0; q < nv; ++q)
+            s.wbuf[base + q] = marked(s, N1[s.lbuf[base + q]], s.mV);
+    }
+
+    u128 acc[73] = {};
+    const uint64_t E = walkNeighbourhood(x, s, acc, out);
+    for (uint32_t i = 0, d = deg(x); i < d; ++i)
+        walkBeyond(x, i, s, acc);
+    sumLeafPieces(x, E, s, acc);
+    clear(x, s);
+    solve(acc, out);
+}
+
+// x's neighbourhood: its edges (triangles at x), their 4- and 5-cliques, and
+// every node triple holding at least one such edge. Returns the edge count.
+uint64_t Engine::walkNeighbourhood(uint32_t x, Scratch& s, u128* acc, uint64_t* out) const
+{
     const uint32_t d = deg(x);
     const uint32_t* N1 = nb(x);
-    u128 acc[73] = {};
-    auto tl = [&](uint32_t i) { return s.c1[N1[i]]; };  // neighbours of a_i beside x
-
-    // Neighbourhood of x: its edges (triangles at x), their 4- and 5-cliques,
-    // and every node triple holding at least one such edge.
+    auto tl = [&](uint32_t k) { return s.c1[N1[k]]; };  // neighbours of a_k beside x
     uint64_t E = 0, K4 = 0, K5 = 0;
     for (uint32_t i = 0; i < d; ++i)
         E += tl(i), s.eL[i] = 0;
@@ -739,9 +778,7 @@ void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
         const uint32_t ai = N1[i];
         const uint32_t* Li = list(s, ai);
         const uint32_t ni = tl(i);
-        s.mI.next();
-        for (uint32_t k = 0; k < ni; ++k)
-            s.mI.set(Li[k]);
+        markList(x, i, s, s.mI, s.valI, s.triI);
         for (uint32_t p = 0; p < ni; ++p)
         {
             const uint32_t j = Li[p];
@@ -750,23 +787,15 @@ void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
             const uint32_t aj = N1[j];
             const uint32_t* Lj = list(s, aj);
             const uint32_t nj = tl(j);
-            s.mJ.next();
-            s.cij.clear();
-            uint64_t kij = 0;
-            for (uint32_t q = 0; q < nj; ++q)
-            {
-                const uint32_t k = Lj[q];
-                s.mJ.set(k);
-                if (s.mI.has(k))
-                {
-                    ++kij;
-                    if (k > j)
-                        s.cij.push_back(k);
-                }
-            }
+            markList(x, j, s, s.mJ, s.valJ, s.triJ);
+            const uint64_t kij = s.valI[j];
             s.eL[i] += kij, s.eL[j] += kij, K4 += kij;
-            if (s.cij.size() >= 2)
+            if (kij >= 2)
             {
+                s.cij.clear();
+                for (uint32_t q = 0; q < nj; ++q)
+                    if (Lj[q] > j && s.mI.has(Lj[q]))
+                        s.cij.push_back(Lj[q]);
                 s.mC.next();
                 for (uint32_t k : s.cij)
                     s.mC.set(k);
@@ -779,8 +808,12 @@ void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
             }
             // Edge a_i-a_j on a 4-cycle, x not on it.
             acc[52] += quad[slot(ai, aj)] - (ni - 1) - (nj - 1);
-            const uint32_t tri3[3] = {x, ai, aj};
-            walk(T.t4[7], tri3, s, acc);
+            {
+                Known kn{};
+                kn.tr[2] = s.triI[j];
+                const uint32_t nd[3] = {x, ai, aj};
+                walk(T.t4[7], nd, s, kn, acc);
+            }
             // Triples with a_i-a_j as their first edge.
             for (uint32_t k = 0; k < d; ++k)
             {
@@ -790,8 +823,25 @@ void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
                 if ((k < i && (ik || jk)) || (k < j && k > i && ik))
                     continue;
                 const unsigned mask = 7u | 8u | (ik ? 16u : 0u) | (jk ? 32u : 0u);
-                const uint32_t nd[4] = {x, ai, aj, N1[k]};
-                walk(T.t5[mask], nd, s, acc);
+                const uint32_t need = T.need5[mask];
+                const uint32_t ak = N1[k];
+                Known kn{};
+                kn.l2[3] = uint32_t(kij);
+                kn.tr[3] = s.triI[j];
+                if (need & (1u << 4 | 1u << 12))
+                    kn.l2[4] = ik ? s.valI[k] : marked(s, ak, s.mI), kn.tr[4] = s.triI[k];
+                if (need & (1u << 5 | 1u << 13))
+                    kn.l2[5] = jk ? s.valJ[k] : marked(s, ak, s.mJ), kn.tr[5] = s.triJ[k];
+                if (need & NEED_L3)
+                {
+                    const uint32_t* Lk = list(s, ak);
+                    uint32_t n3 = 0;
+                    for (uint32_t q = 0, nk = tl(k); q < nk; ++q)
+                        n3 += s.mI.has(Lk[q]) && s.mJ.has(Lk[q]);
+                    kn.l3 = n3;
+                }
+                const uint32_t nd[4] = {x, ai, aj, ak};
+                walk(T.t5[mask], nd, s, kn, acc);
             }
         }
     }
@@ -808,177 +858,215 @@ void Engine::passB(uint32_t x, Scratch& s, uint64_t* out) const
     }
     acc[14] = K4 / 3;
     acc[72] = K5;
+    return E;
+}
 
-    // Pieces through a neighbour a_i and nodes beyond x's neighbourhood.
-    for (uint32_t i = 0; i < d; ++i)
+// Pieces through x's neighbour a_i and nodes beyond x's neighbourhood.
+void Engine::walkBeyond(uint32_t x, uint32_t i, Scratch& s, u128* acc) const
+{
+    const uint32_t d = deg(x);
+    const uint32_t* N1 = nb(x);
+    auto tl = [&](uint32_t k) { return s.c1[N1[k]]; };  // neighbours of a_k beside x
+    const uint32_t a = N1[i];
+    const uint32_t* na = nb(a);
+    const uint32_t da = deg(a), ni = tl(i);
+    const uint64_t abase = g.firstSlot(a);
+    markList(x, i, s, s.mI, s.valI, s.triI);
+    s.outer.clear();
+    s.outerTri.clear();
+    s.gA.next();
+    uint64_t cyc = 0;
+    for (uint32_t k = 0; k < da; ++k)
     {
-        const uint32_t a = N1[i];
-        const uint32_t* na = nb(a);
-        const uint32_t da = deg(a), ni = tl(i);
-        const uint32_t* Li = list(s, a);
-        s.mI.next();
-        for (uint32_t k = 0; k < ni; ++k)
-            s.mI.set(Li[k]);
-        s.outer.clear();
-        uint64_t cyc = 0;
-        for (uint32_t k = 0; k < da; ++k)
-        {
-            const uint32_t v = na[k];
-            if (v == x)
-                continue;
-            cyc += s.c1[v] - 1;
-            if (s.loc[v] < 0)
-                s.outer.push_back(v);
-        }
-        // x hanging on a 4-cycle or a 4-clique through a, neither holding x.
-        acc[35] += c4[a] - choose2(ni) - cyc;
-        acc[56] += k4[a] - s.eL[i];
+        const uint32_t v = na[k];
+        s.gA.set(v);
+        s.triA[v] = tri[abase + k];
+        if (v == x)
+            continue;
+        cyc += s.c1[v] - 1;
+        if (s.loc[v] < 0)
+            s.outer.push_back(v), s.outerTri.push_back(tri[abase + k]);
+    }
+    // x hanging on a 4-cycle or a 4-clique through a, neither holding x.
+    acc[35] += c4[a] - choose2(ni) - cyc;
+    acc[56] += k4[a] - s.eL[i];
 
-        for (uint32_t v : s.outer)
-        {
-            const uint32_t nd[3] = {x, a, v};
-            walk(T.t4[5], nd, s, acc);
-        }
-
-        // Two neighbours of x and one node beyond, beside a.
-        for (uint32_t v : s.outer)
-        {
-            const uint32_t* Lv = list(s, v);
-            for (uint32_t q = 0, nv = s.c1[v]; q < nv; ++q)
-                ++s.cntI[Lv[q]];
-        }
-        for (uint32_t v : s.outer)
-        {
-            const uint32_t* Lv = list(s, v);
-            const uint32_t nv = s.c1[v];
-            s.mV.next();
-            for (uint32_t q = 0; q < nv; ++q)
-                s.mV.set(Lv[q]);
-            for (uint32_t j = 0; j < d; ++j)
-            {
-                if (j == i)
-                    continue;
-                const bool vj = s.mV.has(j);
-                if (vj && j < i)
-                    continue;
-                const unsigned mask = 1u | 2u | 16u | (s.mI.has(j) ? 8u : 0u) | (vj ? 32u : 0u);
-                uint64_t pairValue = 0;
-                if (T.needsPair[mask])
-                {
-                    const uint32_t aj = N1[j];
-                    pairValue = 1 + intersect(Li, ni, list(s, aj), tl(j)) + s.cntI[j];
-                }
-                const uint32_t nd[4] = {x, a, N1[j], v};
-                walk(T.t5[mask], nd, s, acc, pairValue);
-            }
-        }
-        for (uint32_t v : s.outer)
-        {
-            const uint32_t* Lv = list(s, v);
-            for (uint32_t q = 0, nv = s.c1[v]; q < nv; ++q)
-                s.cntI[Lv[q]] = 0;
-        }
-
-        // One neighbour of x and two nodes beyond: paths x-a-v-w and triangles
-        // a-v-w walked, the pairs of a's outer neighbours that are not adjacent summed.
-        s.gA.next();
-        for (uint32_t k = 0; k < da; ++k)
-            s.gA.set(na[k]);
-        uint64_t outerEdges = 0;
-        for (uint32_t v : s.outer)
-        {
-            const uint32_t* nv = nb(v);
-            for (uint32_t k = 0, dv = deg(v); k < dv; ++k)
-            {
-                const uint32_t w = nv[k];
-                if (w == x || s.loc[w] >= 0)
-                    continue;
-                const uint32_t nd[4] = {x, a, v, w};
-                if (s.gA.has(w))
-                {
-                    ++s.gcnt[v];
-                    if (w > v)
-                    {
-                        ++outerEdges;
-                        walk(T.t5[57], nd, s, acc);
-                    }
-                }
-                else
-                    walk(T.t5[41], nd, s, acc);
-            }
-        }
-        const uint64_t no = s.outer.size();
-        const uint64_t stars = choose2(no) - outerEdges;
-        for (const Term& t : T.starLeaf.consts)
-        {
-            const uint32_t nd[4] = {x, a, x, x};
-            acc[t.eq] += u128(value(t, nd, s, 0)) * stars;
-        }
-        for (const LeafGroup& lg : T.starLeaf.leaves)
-        {
-            u128 sum = 0;
-            for (uint32_t v : s.outer)
-            {
-                const uint64_t f = (lg.kind == K_DEG ? deg(v) : s.c1[v]) - lg.corr;
-                sum += u128(f) * (no - 1 - s.gcnt[v]);
-            }
-            acc[lg.eq] += sum * lg.mult;
-        }
-        for (uint32_t v : s.outer)
-            s.gcnt[v] = 0;
+    for (uint32_t q = 0; q < s.outer.size(); ++q)
+    {
+        Known kn{};
+        kn.tr[2] = s.outerTri[q];
+        const uint32_t nd[3] = {x, a, s.outer[q]};
+        walk(T.t4[5], nd, s, kn, acc);
     }
 
-    // Pairs and triples of x's neighbours with no edge among them, in closed form.
+    // Two neighbours of x and one node beyond, beside a.
+    for (uint32_t v : s.outer)
     {
-        const uint64_t pairs = choose2(d) - E;
-        for (const Term& t : T.pair4.consts)
+        const uint32_t* Lv = list(s, v);
+        for (uint32_t q = 0, nv = s.c1[v]; q < nv; ++q)
+            ++s.cntI[Lv[q]];
+    }
+    for (uint32_t q = 0; q < s.outer.size(); ++q)
+    {
+        const uint32_t v = s.outer[q];
+        const size_t vbase = at(s, v);
+        const uint32_t nv = s.c1[v];
+        s.mV.next();
+        s.mIV.next();
+        uint32_t liv = 0;
+        for (uint32_t r = 0; r < nv; ++r)
         {
-            const uint32_t nd[3] = {x, x, x};
-            acc[t.eq] += u128(value(t, nd, s, 0)) * pairs;
+            const uint32_t k = s.lbuf[vbase + r];
+            s.mV.set(k);
+            if (s.mI.has(k))
+                s.mIV.set(k), ++liv;
         }
-        for (const LeafGroup& lg : T.pair4.leaves)
+        uint32_t pos = 0;  // v's entry for a_j while it is beside v
+        for (uint32_t j = 0; j < d; ++j)
         {
-            u128 sum = 0;
-            for (uint32_t i = 0; i < d; ++i)
+            const bool vj = s.mV.has(j);
+            const uint32_t here = pos;
+            pos += vj;
+            if (j == i || (vj && j < i))
+                continue;
+            const bool ij = s.mI.has(j);
+            const unsigned mask = 1u | 2u | 16u | (ij ? 8u : 0u) | (vj ? 32u : 0u);
+            const uint32_t need = T.need5[mask];
+            const uint32_t aj = N1[j];
+            Known kn{};
+            if (need & (1u << 3 | 1u << 11 | NEED_PAIR))
+                kn.l2[3] = ij ? s.valI[j] : marked(s, aj, s.mI), kn.tr[3] = s.triI[j];
+            kn.l2[4] = liv;
+            kn.tr[4] = s.outerTri[q];
+            if (need & (1u << 5 | 1u << 13))
+                kn.l2[5] = vj ? s.wbuf[vbase + here] : marked(s, aj, s.mV),
+                kn.tr[5] = vj ? s.tbuf[vbase + here] : 0;
+            if (need & NEED_L3)
+                kn.l3 = marked(s, aj, s.mIV);
+            if (need & NEED_PAIR)
+                kn.pair = 1 + uint64_t(kn.l2[3]) + s.cntI[j];
+            const uint32_t nd[4] = {x, a, aj, v};
+            walk(T.t5[mask], nd, s, kn, acc);
+        }
+    }
+    for (uint32_t v : s.outer)
+    {
+        const uint32_t* Lv = list(s, v);
+        for (uint32_t q = 0, nv = s.c1[v]; q < nv; ++q)
+            s.cntI[Lv[q]] = 0;
+    }
+
+    // One neighbour of x and two nodes beyond: paths x-a-v-w and triangles
+    // a-v-w walked, the pairs of a's outer neighbours that are not adjacent summed.
+    uint64_t outerEdges = 0;
+    for (uint32_t q = 0; q < s.outer.size(); ++q)
+    {
+        const uint32_t v = s.outer[q];
+        const uint32_t* nv = nb(v);
+        const uint64_t vslot = g.firstSlot(v);
+        const size_t vbase = at(s, v);
+        s.mV.next();
+        s.mIV.next();
+        uint32_t lav = 0;
+        for (uint32_t r = 0, n = s.c1[v]; r < n; ++r)
+        {
+            const uint32_t k = s.lbuf[vbase + r];
+            s.mV.set(k);
+            if (s.mI.has(k))
+                s.mIV.set(k), ++lav;
+        }
+        for (uint32_t k = 0, dv = deg(v); k < dv; ++k)
+        {
+            const uint32_t w = nv[k];
+            if (w == x || s.loc[w] >= 0)
+                continue;
+            const bool aw = s.gA.has(w);
+            if (aw)
             {
-                const uint64_t f = (lg.kind == K_DEG ? deg(N1[i]) : tl(i)) - lg.corr;
-                sum += u128(f) * (d - 1 - tl(i));
+                ++s.gcnt[v];
+                if (w < v)
+                    continue;
+                ++outerEdges;
             }
-            acc[lg.eq] += sum * lg.mult;
+            const unsigned mask = aw ? 57u : 41u;
+            const uint32_t need = T.need5[mask];
+            Known kn{};
+            kn.l2[3] = lav;
+            kn.tr[3] = s.outerTri[q];
+            kn.tr[4] = aw ? s.triA[w] : 0;
+            kn.tr[5] = tri[vslot + k];
+            if (need & (1u << 4))
+                kn.l2[4] = marked(s, w, s.mI);
+            if (need & (1u << 5))
+                kn.l2[5] = marked(s, w, s.mV);
+            if (need & NEED_L3)
+                kn.l3 = marked(s, w, s.mIV);
+            const uint32_t nd[4] = {x, a, v, w};
+            walk(T.t5[mask], nd, s, kn, acc);
         }
-        // Triples around a_i: pairs of x's neighbours outside a_i's closed
-        // neighbourhood, less the edges among them.
-        u128 starSum = 0;
-        std::vector<u128> leafSums(T.starCentre.leaves.size(), 0);
+    }
+    const uint64_t no = s.outer.size();
+    {
+        const uint32_t nd[4] = {x, a, x, x};
+        addConst(T.starLeaf, nd, s, choose2(no) - outerEdges, acc);
+    }
+    for (const LeafGroup& lg : T.starLeaf.leaves)
+    {
+        u128 sum = 0;
+        for (uint32_t v : s.outer)
+        {
+            const uint64_t f = (lg.kind == K_DEG ? deg(v) : s.c1[v]) - lg.corr;
+            sum += u128(f) * (no - 1 - s.gcnt[v]);
+        }
+        acc[lg.eq] += sum * lg.mult;
+    }
+    for (uint32_t v : s.outer)
+        s.gcnt[v] = 0;
+}
+
+// Pairs and triples of x's neighbours with no edge among them, in closed form.
+void Engine::sumLeafPieces(uint32_t x, uint64_t E, const Scratch& s, u128* acc) const
+{
+    const uint32_t d = deg(x);
+    const uint32_t* N1 = nb(x);
+    auto tl = [&](uint32_t k) { return s.c1[N1[k]]; };  // neighbours of a_k beside x
+    const uint32_t nd[4] = {x, x, x, x};
+    addConst(T.pair4, nd, s, choose2(d) - E, acc);
+    for (const LeafGroup& lg : T.pair4.leaves)
+    {
+        u128 sum = 0;
         for (uint32_t i = 0; i < d; ++i)
         {
-            const uint32_t* Li = list(s, N1[i]);
-            const uint32_t ni = tl(i);
-            uint64_t touching = 0;
-            for (uint32_t k = 0; k < ni; ++k)
-                touching += tl(Li[k]);
-            const uint64_t rest = d - 1 - ni;
-            const uint64_t among = E + s.eL[i] - touching;
-            const uint64_t st = choose2(rest) - among;
-            starSum += st;
-            for (size_t q = 0; q < leafSums.size(); ++q)
-            {
-                const LeafGroup& lg = T.starCentre.leaves[q];
-                const uint64_t f = (lg.kind == K_DEG ? deg(N1[i]) : ni) - lg.corr;
-                leafSums[q] += u128(f) * st * lg.mult;
-            }
+            const uint64_t f = (lg.kind == K_DEG ? deg(N1[i]) : tl(i)) - lg.corr;
+            sum += u128(f) * (d - 1 - tl(i));
         }
-        for (size_t q = 0; q < leafSums.size(); ++q)
-            acc[T.starCentre.leaves[q].eq] += leafSums[q];
-        for (const Term& t : T.starCentre.consts)
+        acc[lg.eq] += sum * lg.mult;
+    }
+    // Triples around a_i: pairs of x's neighbours outside a_i's closed
+    // neighbourhood, less the edges among them.
+    u128 starSum = 0;
+    for (uint32_t i = 0; i < d; ++i)
+    {
+        const uint32_t* Li = list(s, N1[i]);
+        const uint32_t ni = tl(i);
+        uint64_t touching = 0;
+        for (uint32_t k = 0; k < ni; ++k)
+            touching += tl(Li[k]);
+        const uint64_t among = E + s.eL[i] - touching;
+        const uint64_t st = choose2(d - 1 - ni) - among;
+        starSum += st;
+        for (const LeafGroup& lg : T.starCentre.leaves)
         {
-            const uint32_t nd[4] = {x, x, x, x};
-            acc[t.eq] += u128(value(t, nd, s, 0)) * (starSum / 3);
+            const uint64_t f = (lg.kind == K_DEG ? deg(N1[i]) : ni) - lg.corr;
+            acc[lg.eq] += u128(f) * st * lg.mult;
         }
     }
-    clear(x, s);
+    addConst(T.starCentre, nd, s, uint64_t(starSum / 3), acc);
+}
 
-    // Solve, most edges first: every other orbit in a row has more edges.
+// Most edges first: every other orbit in a row has more edges.
+void Engine::solve(const u128* acc, uint64_t* out) const
+{
     for (const std::vector<uint8_t>* ord : {&T.order4, &T.order5})
         for (uint8_t o : *ord)
         {

@@ -4,12 +4,13 @@
 // numbering. Exact 64-bit counts.
 //
 // Per node, the orbit counts satisfy a triangular system of linear equations
-// whose right-hand sides count small patterns around the node (each a connected
-// induced piece plus one more node whose other pairs are left open). Those
-// sides come from degrees, common-neighbour counts and per-edge triangle and
-// 4-cycle counts; only the 4- and 5-cliques are enumerated. The cost grows with
-// edges and degrees, not with the number of 5-node subgraphs, and memory stays
-// linear in nodes plus edges (plus the same again per worker).
+// whose right-hand sides count small patterns around the node: a connected
+// induced piece of three or four nodes plus one more node whose other pairs are
+// left open. The pieces are walked around the node (the star-shaped ones, most
+// numerous at hubs, are summed in closed form) and the extra node is counted
+// from degrees, common-neighbour counts and per-edge triangle and 4-cycle
+// counts; no 5-node subgraph is enumerated except the 5-cliques. Memory stays
+// linear in nodes plus edges, plus the same again per worker.
 #include <array>
 #include <cstdint>
 #include <functional>
