@@ -598,27 +598,43 @@ struct SeedExtendAligner::Growth
     {
         if (passes == 0)
             return;
-        std::vector<char> anchored(ga.nodeCount(), 0);
+        const uint32_t na = ga.nodeCount(), nb = gb.nodeCount();
+        std::vector<char> anchored(na, 0);
         for (const auto& p : s._anchors)
             anchored[p.first] = 1;
-        std::vector<uint32_t> order;
+        // here[a]: interactions of a conserved where it sits.
+        std::vector<uint32_t> order, here(na, 0);
         int64_t conserved = 0, induced = 0;
-        for (uint32_t x = 0; x < ga.nodeCount(); ++x)
+        for (uint32_t x = 0; x < na; ++x)
             if (partA[x] != kNone)
             {
-                conserved += conservedAt(x, partA[x], kNone);
+                here[x] = conservedAt(x, partA[x], kNone);
+                conserved += here[x];
                 if (!anchored[x])
                     order.push_back(x);
             }
         conserved /= 2;
-        for (uint32_t y = 0; y < gb.nodeCount(); ++y)
+        for (uint32_t y = 0; y < nb; ++y)
             if (partB[y] != kNone)
                 induced += alignedNeighboursB[y];
         induced /= 2;
         const double edgesA = double(ga.edgeCount());
         auto s3 = [edgesA](int64_t c, int64_t i) { return c == 0 ? 0.0 : double(c) / (edgesA + double(i - c)); };
+        // A partner change of one node shifts the counts of its paired neighbours.
+        auto shift = [&](uint32_t a, uint32_t from, uint32_t to) {
+            const uint32_t* n = ga.neighbours(a);
+            for (uint32_t k = 0, d = ga.degree(a); k < d; ++k)
+            {
+                const uint32_t f = partA[n[k]];
+                if (f != kNone)
+                    here[n[k]] += uint32_t(gb.hasEdge(f, to)) - uint32_t(gb.hasEdge(f, from));
+            }
+        };
 
-        std::vector<uint32_t> tally(gb.nodeCount(), 0), touched;
+        // tally[m]: interactions of x conserved if x sat on m. Marks tell the
+        // neighbours of x in A and of its partner in B.
+        std::vector<uint32_t> tally(nb, 0), touched, markA(na, 0), markB(nb, 0);
+        uint32_t stamp = 0;
         for (unsigned pass = 0; pass < passes; ++pass)
         {
             for (uint32_t i = uint32_t(order.size()); i > 1; --i)
@@ -626,25 +642,28 @@ struct SeedExtendAligner::Growth
             bool moved = false;
             for (uint32_t x : order)
             {
-                // tally[m]: interactions of x conserved if x sat on m.
                 const uint32_t y = partA[x];
+                ++stamp;
                 touched.clear();
-                const uint32_t* na = ga.neighbours(x);
+                const uint32_t* nx = ga.neighbours(x);
                 for (uint32_t k = 0, d = ga.degree(x); k < d; ++k)
                 {
-                    const uint32_t f = partA[na[k]];
+                    markA[nx[k]] = stamp;
+                    const uint32_t f = partA[nx[k]];
                     if (f == kNone)
                         continue;
-                    const uint32_t* nb = gb.neighbours(f);
+                    const uint32_t* nf = gb.neighbours(f);
                     for (uint32_t j = 0, e = gb.degree(f); j < e; ++j)
-                        if (tally[nb[j]]++ == 0)
-                            touched.push_back(nb[j]);
+                        if (tally[nf[j]]++ == 0)
+                            touched.push_back(nf[j]);
                 }
-                const int64_t here = tally[y];
-                const double now = s3(conserved, induced);
-                double best = now;
+                const uint32_t* ny = gb.neighbours(y);
+                for (uint32_t j = 0, e = gb.degree(y); j < e; ++j)
+                    markB[ny[j]] = stamp;
+                const int64_t now = here[x];
+                double best = s3(conserved, induced);
                 uint32_t target = kNone;
-                int64_t targetGain = 0, targetInduced = 0;
+                int64_t targetGain = 0, targetInduced = 0, targetShared = 0, targetOther = 0;
                 // Swaps only where x itself conserves more: one that raises the total
                 // does so for one of its two nodes, and is found from there.
                 for (uint32_t m : touched)
@@ -652,24 +671,30 @@ struct SeedExtendAligner::Growth
                     if (m == y)
                         continue;
                     const uint32_t other = partB[m];
-                    int64_t gain, di = 0;
+                    const int64_t nearY = markB[m] == stamp ? 1 : 0;
+                    int64_t gain, di = 0, shared = 0, otherThen = 0;
                     if (other == kNone)
                     {
-                        gain = int64_t(tally[m]) - here;
-                        di = int64_t(alignedNeighboursB[m]) - (gb.hasEdge(m, y) ? 1 : 0) -
-                             int64_t(alignedNeighboursB[y]);
+                        gain = int64_t(tally[m]) - now;
+                        di = int64_t(alignedNeighboursB[m]) - nearY - int64_t(alignedNeighboursB[y]);
                     }
                     else
                     {
-                        if (anchored[other] || int64_t(tally[m]) + 1 <= here)
+                        if (anchored[other])
                             continue;
                         // An interaction between x and `other` maps onto the same pair
-                        // either way; tally[m] left it out, here counted it.
-                        const int64_t shared = ga.hasEdge(x, other) && gb.hasEdge(y, m) ? 1 : 0;
-                        if (int64_t(tally[m]) + shared <= here)
+                        // either way; tally[m] left it out, here[x] counted it.
+                        shared = markA[other] == stamp && nearY ? 1 : 0;
+                        if (int64_t(tally[m]) + shared <= now)
                             continue;
-                        gain = int64_t(tally[m]) - (here - shared) + int64_t(conservedAt(other, y, x)) -
-                               int64_t(conservedAt(other, m, x));
+                        const uint32_t* no = ga.neighbours(other);
+                        for (uint32_t k = 0, d = ga.degree(other); k < d; ++k)
+                        {
+                            const uint32_t f = partA[no[k]];
+                            if (no[k] != x && f != kNone && markB[f] == stamp)
+                                ++otherThen;
+                        }
+                        gain = int64_t(tally[m]) - (now - shared) + otherThen - (int64_t(here[other]) - shared);
                     }
                     const double after = s3(conserved + gain, induced + di);
                     if (after > best)
@@ -678,8 +703,11 @@ struct SeedExtendAligner::Growth
                         target = m;
                         targetGain = gain;
                         targetInduced = di;
+                        targetShared = shared;
+                        targetOther = otherThen;
                     }
                 }
+                const uint32_t atTarget = target == kNone ? 0 : tally[target];
                 for (uint32_t m : touched)
                     tally[m] = 0;
                 if (target == kNone)
@@ -687,7 +715,6 @@ struct SeedExtendAligner::Growth
                 const uint32_t other = partB[target];
                 if (other == kNone)
                 {
-                    const uint32_t* ny = gb.neighbours(y);
                     for (uint32_t j = 0, e = gb.degree(y); j < e; ++j)
                         --alignedNeighboursB[ny[j]];
                     const uint32_t* nt = gb.neighbours(target);
@@ -699,6 +726,13 @@ struct SeedExtendAligner::Growth
                 partB[y] = other;
                 if (other != kNone)
                     partA[other] = y;
+                shift(x, y, target);
+                if (other != kNone)
+                {
+                    shift(other, target, y);
+                    here[other] = uint32_t(targetOther + targetShared);
+                }
+                here[x] = atTarget + uint32_t(targetShared);
                 conserved += targetGain;
                 induced += targetInduced;
                 moved = true;
