@@ -443,3 +443,40 @@ TEST_F(DataHolderTest, BrokenPrematchFlagsAreRepaired)
         EXPECT_EQ(t.node(1, "a")->prematched, !c.disabled);
     }
 }
+
+// The estimate made before the store is prepared covers the tables that exist
+// once the data is built, without being wildly above them. Rows of the group
+// of 600 pass a memory page, so the estimate's page rounding is exercised.
+TEST_F(DataHolderTest, TableEstimateCoversTheBuiltTables)
+{
+    for (uint32_t varGroup : {0u, 1u})
+    {
+        SCOPED_TRACE(varGroup);
+        TestNetworks t;
+        t.settings.noWorkfiles = 1;
+        t.settings.varGroup = varGroup;
+        for (uint32_t g = 0; g < 2; ++g)
+        {
+            const int n = g == 0 ? 600 : 250;
+            EdgeList ring;
+            for (int i = 0; i < n; ++i)
+                ring.push_back({"n" + std::to_string(i), "n" + std::to_string((i + 1) % n)});
+            t.add(g, ring);
+        }
+        ASSERT_TRUE(t.settings.CheckAndApply());
+        const uint64_t estimate = t.data.EstimateTableBytes();
+        ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
+
+        uint64_t built = 0;
+        const DataHolder& d = t.data;
+        for (uint32_t g = 0; g < 2; ++g)
+            for (const LookupMatrix<unsigned char>* m :
+                 {&d.predLookup[g], &d.predLookupInv[g], &d.succLookup[g], &d.succLookupInv[g]})
+                built += m->width * m->height;
+        for (const LookupMatrix<double>* m : {&d.combinedScores, &d.graphletScores, &d.nodeDistScores, &d.seqSimScores})
+            built += m->width * m->height * sizeof(double);
+        built += d.combinedScoresByVar.data.size() * sizeof(double) + d.refEdgeBits.size() * sizeof(uint64_t);
+        EXPECT_GE(estimate, built);
+        EXPECT_LE(estimate, 3 * built);
+    }
+}

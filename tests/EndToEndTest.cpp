@@ -1,12 +1,21 @@
 // Whole runs of the real program on tiny networks: a perfect alignment, the
-// state file across a stop and a resume, an interrupt, and the work-file caches.
+// state file across a stop and a resume, interrupts and stop signals, the
+// work-file caches, and saves that meet a full disk, a read-only directory,
+// long names, left-over temporary files and sizes that cannot fit.
+#include <dirent.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "TestUtil.h"
@@ -50,6 +59,113 @@ std::vector<std::string> withArgs(std::vector<std::string> v, const std::vector<
     v.insert(v.end(), more.begin(), more.end());
     return v;
 }
+
+// The real program with its output on a pipe, for tests that signal it while
+// it runs. Waits only for output, never for a fixed time.
+class RunningKestan
+{
+public:
+    explicit RunningKestan(const std::vector<std::string>& args)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0)
+        {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv{const_cast<char*>(KESTAN_BINARY)};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(KESTAN_BINARY, argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        _out = fdopen(fds[0], "r");
+    }
+    ~RunningKestan()
+    {
+        if (_out)
+            finish();
+    }
+    // True once the output holds `text` (at `from` or later); false if the
+    // program ended first.
+    bool waitFor(const std::string& text, size_t from = 0)
+    {
+        char line[4096];
+        while (out.find(text, from) == std::string::npos)
+        {
+            if (!_out || !fgets(line, sizeof(line), _out))
+                return false;
+            out += line;
+        }
+        return true;
+    }
+    // Reads the rest of the output; the exit status, or 128 + the signal.
+    int finish()
+    {
+        waitFor(std::string(1, '\0'));  // never printed: reads to the end
+        if (_out)
+            fclose(_out);
+        _out = nullptr;
+        int st = 0;
+        if (pid > 0)
+            waitpid(pid, &st, 0);
+        pid = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+
+    pid_t pid = -1;
+    std::string out;
+
+private:
+    FILE* _out = nullptr;
+};
+
+std::vector<std::string> filesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (e->d_name[0] != '.')
+            names.push_back(e->d_name);
+    if (d)
+        closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool hasTemporaryFiles(const std::string& dir)
+{
+    for (const std::string& f : filesIn(dir))
+        if (f.find(".tmp-") != std::string::npos)
+            return true;
+    return false;
+}
+
+void ageFile(const std::string& path, int seconds)
+{
+    timeval t[2];
+    gettimeofday(&t[0], nullptr);
+    t[0].tv_sec -= seconds;
+    t[1] = t[0];
+    utimes(path.c_str(), t);
+}
+
+// A state resumes cleanly: it loads, every line executes and a round runs.
+void expectResumes(const std::string& state)
+{
+    RunResult r = runKestan({"--resume", state, "--maxiter", "1", "--threads", "1", "--no-save", "--no-workfiles"});
+    EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Failed to exec"), std::string::npos);
+    EXPECT_EQ(r.out.find("WARNING: Failed to load Agent"), std::string::npos);
+}
+
+const char* const kSaveFailed = "ERROR: The final save failed, the results or the state were not written.\n";
 }  // namespace
 
 TEST_F(EndToEnd, RenamedCopyIsAlignedPerfectly)
@@ -302,4 +418,300 @@ TEST_F(EndToEnd, AgentsThatDoNotFitThePreparedDataAreDropped)
     r = runKestan({"--resume", "grown.state", "--maxiter", "1", "--threads", "1", "--no-save", "--accept-empty"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Done round #2, "), std::string::npos);
+}
+
+TEST_F(EndToEnd, SignatureCountsBeyond32BitsTellTheProteinsApart)
+{
+    writePair();
+    // Orbit 14 is the only difference between the proteins, and every count is
+    // a multiple of 2^32: cut to 32 bits they would all look the same.
+    std::string ga, gb;
+    for (int i = 0; i < kNodes; ++i)
+    {
+        std::string counts;
+        for (int k = 0; k < 73; ++k)
+            counts += " " + std::to_string(k == 14 ? (uint64_t(i) + 1) << 32 : 0);
+        ga += "a" + std::to_string(i) + counts + "\n";
+        gb += bName(i) + counts + "\n";
+    }
+    writeFile("a.gdv", ga);
+    writeFile("b.gdv", gb);
+    RunResult r = runKestan(withArgs(pairArgs(), {"--grsig", "a.gdv", "A", "--grsig", "b.gdv", "B", "--pop", "4",
+                                                  "--maxiter", "1", "--save", "s.state", "-c", "evo_greedyInitOnInit=1",
+                                                  "-c", "weightGED=0", "-c", "weightPairsum=1"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ReadGraphletSigs: a.gdv -> 12\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ReadGraphletSigs: b.gdv -> 12\n"), std::string::npos);
+    int pairs = 0;
+    for (const std::string& line : splitLines(readFile("s.state.txt")))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> f = splitFields(line, '\t');
+        ASSERT_GE(f.size(), 3u) << line;
+        EXPECT_EQ(f[1], bName(std::stoi(f[0].substr(1)))) << line;
+        EXPECT_EQ(f[2], "0") << line;
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, kNodes);
+}
+
+// A batch system stops a job with SIGTERM, a closed terminal sends SIGHUP:
+// both end the run like the first Ctrl-C, with results and state saved.
+TEST_F(EndToEnd, StopSignalsSaveAndTheStateResumes)
+{
+    writePair();
+    for (int sig : {SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(strsignal(sig));
+        RunningKestan run(withArgs(pairArgs(), {"--pop", "20", "--save", "sig.state", "--no-workfiles"}));
+        ASSERT_TRUE(run.waitFor("Done round #3,")) << run.out;
+        kill(run.pid, sig);
+        EXPECT_EQ(run.finish(), 0) << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+        const size_t caught = run.out.find("Caught exit signal... going to save state.\n");
+        const size_t results = run.out.find("Writing results to 'sig.state.txt' ...\n");
+        const size_t state = run.out.find("ProgramState: Saving state to 'sig.state' ...\n");
+        EXPECT_NE(caught, std::string::npos);
+        EXPECT_NE(results, std::string::npos);
+        EXPECT_NE(state, std::string::npos);
+        EXPECT_TRUE(caught < results && results < state);
+        EXPECT_EQ(run.out.find("Exit forced"), std::string::npos);
+        EXPECT_EQ(filesIn("."), (std::vector<std::string>{"a.sif", "b.sif", "sig.state", "sig.state.txt"}));
+        expectResumes("sig.state");
+        remove("sig.state");
+        remove("sig.state.txt");
+    }
+}
+
+// A second Ctrl-C right after the first ends the program without saving if it
+// comes before the save; once the save has begun it waits for both files.
+// Never one file without the other, never a half-written one.
+TEST_F(EndToEnd, TwoQuickInterruptsLeaveBothFilesWholeOrNone)
+{
+    writePair();
+    const std::vector<std::string> args =
+        withArgs(pairArgs(), {"--pop", "20", "--save", "q.state", "--no-workfiles"});
+
+    int saved = 0, forced = 0;
+    for (int i = 0; i < 20; ++i)
+    {
+        SCOPED_TRACE(i);
+        RunningKestan run(args);
+        ASSERT_TRUE(run.waitFor("Done round #2,")) << run.out;
+        kill(run.pid, SIGINT);
+        usleep(1000);
+        kill(run.pid, SIGINT);
+        const int status = run.finish();
+        EXPECT_FALSE(hasTemporaryFiles("."));
+        if (status == 128 + SIGTERM)
+        {
+            ++forced;
+            EXPECT_NE(run.out.find("Exit forced, state not saved, bye!\n"), std::string::npos);
+            EXPECT_FALSE(fileExists("q.state"));
+            EXPECT_FALSE(fileExists("q.state.txt"));
+            continue;
+        }
+        ++saved;
+        ASSERT_EQ(status, 0) << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+        // A whole report: the 27 header lines, then every protein of both
+        // networks once, in lines of nine fields.
+        const std::string report = readFile("q.state.txt");
+        const std::vector<std::string> lines = splitLines(report);
+        ASSERT_GT(lines.size(), 27u);
+        EXPECT_EQ(report.back(), '\n');
+        EXPECT_EQ(lines[26], "");
+        std::multiset<std::string> names;
+        for (size_t k = 27; k < lines.size(); ++k)
+        {
+            const std::vector<std::string> fields = splitFields(lines[k], '\t');
+            ASSERT_EQ(fields.size(), 9u) << lines[k];
+            for (int f = 0; f < 2; ++f)
+                if (fields[f] != "-")
+                    names.insert(fields[f]);
+        }
+        EXPECT_EQ(names.size(), size_t(2 * kNodes));
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), size_t(2 * kNodes));
+        expectResumes("q.state");
+        remove("q.state");
+        remove("q.state.txt");
+    }
+    EXPECT_EQ(saved + forced, 20);
+}
+
+// The final save fails on a full file system: the run says so and exits with
+// status 3, and the state saved before stays as it was.
+TEST_F(EndToEnd, FullDiskFailsTheRunAndKeepsTheEarlierState)
+{
+    writePair();
+    // The target a full device: fails wherever the test runs.
+    ASSERT_EQ(symlink("/dev/full", "full.state"), 0);
+    ASSERT_EQ(symlink("/dev/full", "full.state.txt"), 0);
+    RunResult r = runKestan(withArgs(pairArgs(), {"--pop", "6", "--maxiter", "1", "--save", "full.state"}));
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("Failed to write 'full.state.txt'!\n"), std::string::npos);
+    EXPECT_NE(r.out.find("ProgramState: FAILED to write file: full.state\n"), std::string::npos);
+    EXPECT_NE(r.out.find(kSaveFailed), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A small file system of its own, where the test may mount one.
+    ASSERT_EQ(mkdir("mnt", 0755), 0);
+    if (mount("tmpfs", "mnt", "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    struct Unmount
+    {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{dir + "/mnt"};
+    r = runKestan(withArgs(pairArgs(), {"--pop", "6", "--maxiter", "1", "--save", "mnt/f.state"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string earlier = readFile("mnt/f.state");
+    const std::string earlierReport = readFile("mnt/f.state.txt");
+    {
+        FILE* fill = fopen("mnt/fill", "wb");
+        ASSERT_NE(fill, nullptr);
+        const std::string block(4096, 'x');
+        while (fwrite(block.data(), 1, block.size(), fill) == block.size() && fflush(fill) == 0)
+        {
+        }
+        fclose(fill);
+    }
+    r = runKestan({"--resume", "mnt/f.state", "--maxiter", "1", "--threads", "1"});
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("Failed to write 'mnt/f.state.txt'!\n"), std::string::npos);
+    EXPECT_NE(r.out.find("ProgramState: FAILED to write file: mnt/f.state\n"), std::string::npos);
+    EXPECT_NE(r.out.find(kSaveFailed), std::string::npos);
+    EXPECT_EQ(readFile("mnt/f.state"), earlier);
+    EXPECT_EQ(readFile("mnt/f.state.txt"), earlierReport);
+    EXPECT_EQ(filesIn("mnt"), (std::vector<std::string>{"f.state", "f.state.txt", "fill"}));
+}
+
+// An autosave that fails is reported and the run goes on; the run's status
+// tells of the final save only.
+TEST_F(EndToEnd, FailedAutosaveLetsTheRunGoOn)
+{
+    // Networks that take long to align perfectly, so the run outlasts the first autosave.
+    const std::string src = std::string(KESTAN_SOURCE_DIR) + "/examples/";
+    const std::string failed = "ProgramState: FAILED to open file for writing: nodir/a.state\n";
+    RunningKestan run({"--groups", "A", "B", "--sif", src + "netA.sif", "A", "--sif", src + "netB.sif", "B", "--pop",
+                       "10", "--threads", "2", "--autosave", "1", "--save", "nodir/a.state", "--no-workfiles"});
+    ASSERT_TRUE(run.waitFor(failed)) << run.out;
+    const size_t autosave = run.out.find(failed);
+    ASSERT_TRUE(run.waitFor("Done round #", autosave)) << run.out;
+    kill(run.pid, SIGINT);
+    EXPECT_EQ(run.finish(), 3);
+    EXPECT_LT(autosave, run.out.find("Caught exit signal... going to save state.\n"));
+    EXPECT_NE(run.out.find(failed, run.out.find("Caught exit signal")), std::string::npos);
+    EXPECT_NE(run.out.find(kSaveFailed), std::string::npos);
+}
+
+// A state name of more than 244 bytes is legal; it is saved and resumes.
+TEST_F(EndToEnd, LongStateNamesAreSaved)
+{
+    writePair();
+    const std::string name = std::string(245, 's') + ".state";  // and the results file name 255
+    RunResult r = runKestan(withArgs(pairArgs(), {"--pop", "6", "--maxiter", "1", "--save", name}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fileExists(name));
+    EXPECT_TRUE(fileExists(name + ".txt"));
+    EXPECT_FALSE(hasTemporaryFiles("."));
+    expectResumes(name);
+}
+
+// Temporary files that a killed run left behind (state, results, work files)
+// go with the next run that writes the same files; the real files are used.
+TEST_F(EndToEnd, LeftOverTemporaryFilesAreRemoved)
+{
+    writePair();
+    RunResult r = runKestan(withArgs(pairArgs(), {"--pop", "6", "--maxiter", "1", "--save", "k.state"}));
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> caches;
+    for (const std::string& f : filesIn("."))
+        if (f.rfind("conn-matrix-", 0) == 0)
+            caches.push_back(f);
+    ASSERT_EQ(caches.size(), 2u);
+    for (const std::string& c : caches)
+        remove(c.c_str());
+    const std::vector<std::string> leftovers = {"k.state.tmp-a1B2c3", "k.state.txt.tmp-Q9w8E7",
+                                                caches[0] + ".tmp-4242-0", caches[1] + ".tmp-xY7zz0"};
+    for (const std::string& f : leftovers)
+    {
+        writeFile(f, "half a file");
+        ageFile(f, 600);
+    }
+    r = runKestan({"--resume", "k.state", "--maxiter", "1", "--threads", "1"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("=== Loaded state ===\n"), std::string::npos);
+    for (const std::string& f : leftovers)
+        EXPECT_FALSE(fileExists(f)) << f;
+    for (const std::string& c : caches)
+        EXPECT_TRUE(fileExists(c)) << c;
+    EXPECT_FALSE(hasTemporaryFiles("."));
+}
+
+// In a directory where no file may be created, state and results files that
+// may be written are written in place, rather than not at all.
+TEST_F(EndToEnd, ReadOnlyDirectorySavesInPlace)
+{
+    writePair();
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir("ro", 0777), 0);
+    ASSERT_EQ(chmod("ro", 0777), 0);  // past the umask
+    const std::vector<std::string> args = withArgs(pairArgs(), {"--pop", "6", "--save", "ro/r.state", "--no-workfiles"});
+    RunResult r = runKestanUnprivileged(withArgs(args, {"--maxiter", "1"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(chmod("ro", 0555), 0);
+    r = runKestanUnprivileged({"--resume", "ro/r.state", "--maxiter", "2", "--threads", "1", "--no-workfiles"});
+    ASSERT_EQ(chmod("ro", 0755), 0);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("WARNING: Cannot create a temporary file next to 'ro/r.state.txt', writing it in place\n"
+                         "Writing results to 'ro/r.state.txt' ...\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ProgramState: Saving state to 'ro/r.state' ...\n"
+                         "WARNING: Cannot create a temporary file next to 'ro/r.state', writing it in place\n"),
+              std::string::npos);
+    EXPECT_EQ(splitLines(readFile("ro/r.state"))[0], "ITERATIONS 3");
+    EXPECT_EQ(filesIn("ro"), (std::vector<std::string>{"r.state", "r.state.txt"}));
+    expectResumes("ro/r.state");
+}
+
+// A population that cannot fit is refused at once, before any of it exists.
+TEST_F(EndToEnd, PopulationThatCannotFitIsRefused)
+{
+    writePair();
+    RunResult r = runKestan(withArgs(pairArgs(), {"--pop", "4294967295", "--maxiter", "1", "--save", "p.state"}));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR: Not enough memory: 12 and 12 proteins with 4294967295 agents need about "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Something isn't right, exiting. Re-check your settings.\n"), std::string::npos);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_FALSE(fileExists("p.state"));
+}
+
+// Tables that cannot fit are refused before they are allocated. Here the
+// address space is limited, which the sanitizers' own reservations exceed.
+TEST_F(EndToEnd, TablesThatCannotFitAreRefused)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need far more address space than the limit";
+#endif
+    std::string a, b;
+    for (int i = 0; i < 3000; ++i)
+    {
+        a += "a" + std::to_string(i) + " u a" + std::to_string(i + 1) + "\n";
+        b += "b" + std::to_string(i) + " u b" + std::to_string(i + 1) + "\n";
+    }
+    writeFile("a.sif", a);
+    writeFile("b.sif", b);
+    RunResult r = runKestanWithAddressLimit(
+        withArgs(pairArgs(), {"--pop", "4", "--threads", "1", "--maxiter", "1", "--no-workfiles"}), 300 * 1024);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR: Not enough memory: 3001 and 3001 proteins with 4 agents need about "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Setting up connectivity matrix"), std::string::npos);
+    EXPECT_TRUE(r.err.empty()) << r.err;
 }

@@ -1,5 +1,8 @@
 #include "Logger.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -166,6 +169,70 @@ TEST_F(LoggerTest, WriteFailuresAreReported)
     EXPECT_EQ(at21, "WARNING: Failed to write to log file\n");
     EXPECT_NE(later.find("WARNING: Failed to write to log file\n"), std::string::npos);
     EXPECT_FALSE(run.state.logger.isOpen());
+}
+
+// A full disk (here: the file size limit) in the middle of a flush takes back
+// the part of the rows that was written, so the file never ends in half a
+// row; once there is room again, rows are whole.
+TEST_F(LoggerTest, RowsAreWrittenWholeOrNotAtAll)
+{
+    writeFile("w.log", "earlier run\n");
+    ASSERT_TRUE(run.state.logger.open("w.log", true));
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 600;  // past the two opening lines, inside the rows
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStdout();
+    logRounds(run, 0, 21);
+    const std::string out = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(out, "WARNING: Failed to write to log file\n");
+    EXPECT_EQ(readFile("w.log"), "earlier run\n");
+
+    logRounds(run, 21, 42);
+    run.state.logger.close();
+    const std::vector<std::string> lines = splitLines(readFile("w.log"));
+    EXPECT_EQ(readFile("w.log").back(), '\n');
+    ASSERT_EQ(lines.size(), 1u + 21u);
+    EXPECT_EQ(lines[0], "earlier run");
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(splitFields(lines[i], '\t').size(), 7u) << lines[i];
+    EXPECT_EQ(loggedRounds({lines.begin() + 1, lines.end()}).front(), 21u);
+}
+
+// A file whose last row was cut short (a run killed while writing, or one
+// that ran out of disk) gets its line ended before the new run's lines.
+TEST_F(LoggerTest, AppendingStartsOnAFreshLine)
+{
+    struct Case
+    {
+        const char* before;
+        const char* kept;  // the old text as it stands before the new lines
+    } cases[] = {
+        {"", ""},
+        {"0\t0.5\n", "0\t0.5\n"},
+        {"0\t0.5\n1\t0.4", "0\t0.5\n1\t0.4\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.before);
+        writeFile("a.log", c.before);
+        ASSERT_TRUE(run.state.logger.open("a.log", true));
+        logRounds(run, 7, 8);
+        run.state.logger.close();
+        const std::string text = readFile("a.log");
+        const std::string kept = c.kept;
+        ASSERT_EQ(text.substr(0, kept.size()), kept);
+        const std::vector<std::string> added = splitLines(text.substr(kept.size()));
+        ASSERT_EQ(added.size(), 3u) << text;
+        EXPECT_TRUE(matchesDigits(added[0], kStampLine)) << added[0];
+        EXPECT_EQ(added[1], kHeader);
+        EXPECT_EQ(added[2].substr(0, 2), "7\t");
+    }
 }
 
 class LoggerDirectedTest : public TempDirTest

@@ -30,6 +30,7 @@ public:
     Agent* getBestAgent() const override { return mgr.agents.empty() ? nullptr : mgr.agents[0]; }
     void Init() override {}
     bool IsEmpty() const override { return mgr.agents.empty(); }
+    void _OnPrepared() override { mgr.DropIncompatible(); }  // as the real solver does
 
     AgentMgr mgr;
     bool savingSeen = false;  // _isSaving as seen while the state was being written

@@ -1,6 +1,9 @@
 #include "ProgramState.h"
 
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <cmath>
 #include <ctime>
@@ -233,18 +236,54 @@ TEST_F(ProgramStateRounds, RoundsWithoutImprovementCountSinceTheLastLowerScore)
     }
 }
 
-TEST(ProgramStateSignals, FirstInterruptAsksToStopSecondForcesExit)
+// Ctrl-C, a batch system's SIGTERM and a closed terminal's SIGHUP all ask to
+// stop and save; a second one forces the exit, except while the results or
+// the state are being written.
+TEST(ProgramStateSignals, FirstStopSignalAsksToStopSecondForcesExit)
 {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(strsignal(sig));
+        ProgramState::_mustQuit = false;
+        ProgramState::_isSaving = false;
+        ProgramState::_OnSignal(SIGUSR1);
+        EXPECT_FALSE(ProgramState::_mustQuit) << "not a stop signal";
+        ProgramState::_OnSignal(sig);
+        EXPECT_TRUE(ProgramState::_mustQuit);
+        ProgramState::_isSaving = true;
+        ProgramState::_OnSignal(sig);  // while saving: only the flag again
+        EXPECT_TRUE(ProgramState::_mustQuit);
+        ProgramState::_isSaving = false;
+        EXPECT_EXIT(ProgramState::_OnSignal(sig), testing::KilledBySignal(SIGTERM),
+                    "");  // the handler of SIGTERM itself must not catch it
+    }
+    // A broken output pipe stops the run quietly and never forces the exit:
+    // every later line of output raises it again.
     ProgramState::_mustQuit = false;
-    ProgramState::_isSaving = false;
-    ProgramState::_OnSignal(SIGTERM);
-    EXPECT_FALSE(ProgramState::_mustQuit) << "only SIGINT is handled";
-    ProgramState::_OnSignal(SIGINT);
+    for (int i = 0; i < 3; ++i)
+        ProgramState::_OnSignal(SIGPIPE);
     EXPECT_TRUE(ProgramState::_mustQuit);
-    ProgramState::_isSaving = true;
-    ProgramState::_OnSignal(SIGINT);  // while saving: only the flag again
-    EXPECT_TRUE(ProgramState::_mustQuit);
-    ProgramState::_isSaving = false;
-    EXPECT_EXIT(ProgramState::_OnSignal(SIGINT), testing::KilledBySignal(SIGTERM), "");
     ProgramState::_mustQuit = false;
+}
+
+// In a child: hooks the signals with SIGHUP ignored, exits 0 when SIGHUP stays
+// ignored and SIGINT and SIGTERM reach the handler.
+static void hookWithHangupIgnored()
+{
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGTERM, SIG_DFL);
+    ProgramState::HookSignals();
+    struct sigaction hup, term, intr;
+    sigaction(SIGHUP, nullptr, &hup);
+    sigaction(SIGTERM, nullptr, &term);
+    sigaction(SIGINT, nullptr, &intr);
+    const bool ok = hup.sa_handler == SIG_IGN && term.sa_handler == &ProgramState::_OnSignal &&
+                    intr.sa_handler == &ProgramState::_OnSignal;
+    _exit(ok ? 0 : 1);
+}
+
+// One that the caller ignores (nohup ignores SIGHUP) stays ignored.
+TEST(ProgramStateSignals, HookKeepsSignalsTheCallerIgnores)
+{
+    EXPECT_EXIT(hookWithHangupIgnored(), testing::ExitedWithCode(0), "");
 }

@@ -189,6 +189,44 @@ TEST_F(StateFileTest, FailedLinesAreReportedWithTheirNumbers)
     EXPECT_TRUE(run.solver.IsEmpty());
 }
 
+// Lines after PREPARE (a hand-edited or concatenated file) must not leave the
+// data of the old inputs or settings in place: the variable group is read
+// from the settings, the agents were checked against the old tables, and a
+// failed preparation may have renumbered the store.
+TEST_F(StateFileTest, ChangesAfterPreparationPrepareAgain)
+{
+    writeNetworks();
+    saveSampleRun();
+    writeFile("more.ntw", "group a b\nA a4 a5\n");
+    struct Case
+    {
+        const char* tail;
+        bool preparesAgain;  // a later Prepare succeeds
+    } cases[] = {
+        {"V varGroup 1\n", true},
+        {"NTW more.ntw\n", true},
+        {"NTW more.ntw\nV varGroup 5\nPREPARE\n", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.tail);
+        writeFile("late.state", readFile("run.state") + c.tail);
+        PreparedRun run;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(run.state.Load("late.state"));
+        EXPECT_FALSE(run.state.dataHolder.precalcDone);
+        const bool prepared = c.preparesAgain && run.state.Prepare();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(prepared, c.preparesAgain);
+        if (!c.preparesAgain)
+            continue;
+        EXPECT_TRUE(run.state.dataHolder.precalcDone);
+        for (const Agent* a : run.solver.mgr.agents)
+            EXPECT_TRUE(a->_mapping.size() == run.state.dataHolder.varMapping.size() && a->sanityCheck())
+                << agentLine(a);
+    }
+}
+
 TEST_F(StateFileTest, LoadFailsOnlyWithoutAFile)
 {
     struct Case { const char* path; const char* message; } cases[] = {

@@ -1,5 +1,6 @@
 #include "TestUtil.h"
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,12 +88,8 @@ static std::string shellQuote(const std::string& s)
     return r + "'";
 }
 
-RunResult runKestan(const std::vector<std::string>& args)
+static RunResult runCommand(const std::string& cmd)
 {
-    std::string cmd = shellQuote(KESTAN_BINARY);
-    for (const std::string& a : args)
-        cmd += " " + shellQuote(a);
-    cmd += " 2>kestan-stderr.txt";
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
@@ -103,6 +100,71 @@ RunResult runKestan(const std::vector<std::string>& args)
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     r.err = readFile("kestan-stderr.txt");
     std::remove("kestan-stderr.txt");
+    return r;
+}
+
+static std::string kestanCommand(const std::vector<std::string>& args)
+{
+    std::string cmd = shellQuote(KESTAN_BINARY);
+    for (const std::string& a : args)
+        cmd += " " + shellQuote(a);
+    return cmd;
+}
+
+RunResult runKestan(const std::vector<std::string>& args)
+{
+    return runCommand(kestanCommand(args) + " 2>kestan-stderr.txt");
+}
+
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args)
+{
+    std::string cmd = shellQuote(binary);
+    for (const std::string& a : args)
+        cmd += " " + shellQuote(a);
+    return runCommand(cmd + " 2>kestan-stderr.txt </dev/null");
+}
+
+RunResult runTools(const std::vector<std::string>& args)
+{
+    return runProgram(KESTAN_TOOLS_BINARY, args);
+}
+
+RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsigned long kib)
+{
+    return runCommand("ulimit -v " + std::to_string(kib) + " && exec " + kestanCommand(args) +
+                      " 2>kestan-stderr.txt");
+}
+
+RunResult runKestanUnprivileged(const std::vector<std::string>& args)
+{
+    int out[2];
+    RunResult r{-1, "", ""};
+    if (pipe(out) != 0)
+        return r;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
+        std::vector<char*> argv{const_cast<char*>(KESTAN_BINARY)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KESTAN_BINARY, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof(buf))) > 0)
+        r.out.append(buf, size_t(n));
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return r;
 }
 

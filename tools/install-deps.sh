@@ -2,8 +2,10 @@
 # Installs the Debian packages kestan needs to build and test, if missing.
 # Uses sudo when not run as root. Pass --fuzz to add clang for the fuzz targets.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config libsdl2-dev liblzf-dev libmurmurhash-dev libgtest-dev libbenchmark-dev)
-if [ "${1:-}" = "--fuzz" ]; then pkgs+=(clang); fi
+pkgs=(build-essential cmake pkg-config libsdl2-dev liblzf-dev libmurmurhash-dev libcli11-dev libgtest-dev
+  libbenchmark-dev)
+# The fuzzer runtime comes with libclang-rt-dev, which clang only recommends.
+if [ "${1:-}" = "--fuzz" ]; then pkgs+=(clang libclang-rt-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

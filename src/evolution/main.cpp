@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "Agent.h"
 #include "AgentMgr.h"
@@ -74,18 +76,11 @@ static void runRounds(ProgramState& state, Evo& evo)
     }
 }
 
-int main(int argc, char** argv)
-{
-    // Line-buffered, so the console report and the interrupt handler's lines keep their order.
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc < 2)
-    {
-        puts("KESTAN v0.1 -- Builtin help:");
-        CmdHelp::Print();
-        return 0;
-    }
-    installFPEHandler();
+// A run whose final results or state could not be written.
+const int kExitSaveFailed = 3;
 
+static int run(int argc, char** argv)
+{
     ThreadPool pool;
     ProgramState state(&pool);
     CmdlineParser parser(argc, argv);
@@ -111,7 +106,39 @@ int main(int argc, char** argv)
     if (!ProgramState::_mustQuit)
         runRounds(state, evo);
 
-    state.Shutdown();
+    const bool saved = state.Shutdown();
     evo.Unlink();
+    if (!saved)
+    {
+        puts("ERROR: The final save failed, the results or the state were not written.");
+        return kExitSaveFailed;
+    }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    // Line-buffered, so the console report and the interrupt handler's lines keep their order.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc < 2)
+    {
+        puts("KESTAN v0.1 -- Builtin help:");
+        CmdHelp::Print();
+        return 0;
+    }
+    installFPEHandler();
+    // The sizes that matter are checked before their tables are made; this is
+    // for what slips through (an input file of absurd size, say).
+    try
+    {
+        return run(argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    catch (const std::length_error&)
+    {
+    }
+    puts("ERROR: Out of memory, giving up.");
+    return 1;
 }

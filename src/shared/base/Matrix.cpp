@@ -1,20 +1,16 @@
 #include "Matrix.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <lzf.h>
 
 #include "Adler32.h"
-#include "FileSync.h"
+#include "AtomicFile.h"
 
 namespace
 {
@@ -82,31 +78,6 @@ uint64_t _BytesLeft(FILE* f)
     return uint64_t(st.st_size) > uint64_t(pos) ? uint64_t(st.st_size) - uint64_t(pos) : 0;
 }
 
-// A fresh file next to path, so that the final rename stays on one file system.
-FILE* _CreateTemp(const std::string& path, std::string& tmpPath)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        tmpPath = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        int fd = open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0)
-        {
-            if (errno == EEXIST)
-                continue;
-            return nullptr;
-        }
-        FILE* f = fdopen(fd, "wb");
-        if (!f)
-        {
-            close(fd);
-            remove(tmpPath.c_str());
-        }
-        return f;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 template <typename T> bool Matrix<T>::writeToFile(const std::string& path, bool compress) const
@@ -142,32 +113,20 @@ template <typename T> bool Matrix<T>::writeToFile(const std::string& path, bool 
     }
 
     // Written under a temporary name and renamed into place only when complete,
-    // so a failure never destroys an earlier good file.
-    std::string tmpPath;
-    FILE* f = _CreateTemp(path, tmpPath);
-    if (!f)
+    // so a failure never destroys an earlier good file. A cache is never
+    // written in place: without it the table is only computed again.
+    AtomicFile out(path);
+    if (!out.open(false))
         return false;
     unsigned char head[kHeaderSize];
     _EncodeHeader(h, head);
-    bool ok = fwrite(head, 1, kHeaderSize, f) == kHeaderSize;
-    if (ok && h.payloadSize > 0 && fwrite(payload, 1, h.payloadSize, f) < h.payloadSize)
+    bool ok = out.write(head, kHeaderSize);
+    if (ok && h.payloadSize > 0 && !out.write(payload, h.payloadSize))
     {
         printf("ERROR: Matrix::writeToFile(%s) - failed to write all data\n", path.c_str());
         ok = false;
     }
-    // On the disk before the rename: otherwise a crash soon after could leave
-    // an empty file under the final name.
-    if (ok && !syncFile(f))
-        ok = false;
-    if (fclose(f) != 0)
-        ok = false;
-    if (ok && rename(tmpPath.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        remove(tmpPath.c_str());
-    else
-        syncParentDir(path);
-    return ok;
+    return ok && out.commit();
 }
 
 template <typename T> bool Matrix<T>::readFromFile(const std::string& path)

@@ -5,6 +5,7 @@
 // functions always run without it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -28,7 +29,9 @@ unsigned countCPUCores();
 class ThreadPool
 {
 public:
-    ThreadPool();
+    // The pool's messages go to `console`; none when it is null (for tools
+    // whose standard output carries data).
+    explicit ThreadPool(FILE* console = stdout);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -59,6 +62,7 @@ private:
     void _spawnWorkers(uint32_t n);
     // A worker thread's body: takes jobs until it meets a stop marker.
     static int _WorkerMain(void* worker);
+    static void _RunJob(const Job& job, MTRand& rng);
     void _joinWorker(WorkerThread* w);
 
     std::deque<Job*> _jobs;
@@ -73,4 +77,5 @@ private:
     // until every thread is up (both under the lock).
     uint32_t _spawned;
     uint32_t _launched;
+    FILE* _console;
 };

@@ -11,6 +11,7 @@
 #include "Matrix.h"
 #include "NodeMapping.h"
 
+class NodePrototype;
 class ProteinHolder;
 class ProteinNode;
 class MTRand;
@@ -26,6 +27,9 @@ public:
     DataHolder& operator=(const DataHolder&) = delete;
 
     bool Precalc();
+    // Rough peak of the tables that Precalc and the store's preparation build
+    // from the current store and settings (DataHolder_Memory.cpp).
+    uint64_t EstimateTableBytes() const;
 
     uint32_t varGroup() const;
     uint32_t refGroup() const;
@@ -118,3 +122,7 @@ public:
 // Node similarities (symmetric, in [0, 1)).
 double calcNodeDegreeDistance(const ProteinNode* a, const ProteinNode* b);
 double calcGraphletDistance(const ProteinNode* a, const ProteinNode* b);
+// The same from bare degrees and from prototypes whose logarithms are set
+// (NodePrototype::computeGraphletLogs), for proteins outside a prepared store.
+double calcDegreeDistance(uint64_t inA, uint64_t outA, uint64_t inB, uint64_t outB);
+double calcGraphletDistance(const NodePrototype& a, const NodePrototype& b);

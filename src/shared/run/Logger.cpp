@@ -1,5 +1,12 @@
 #include "Logger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include "Agent.h"
 #include "IProblemSolver.h"
 #include "ProgramState.h"
@@ -15,19 +22,37 @@ bool Logger::open(const std::string& path, bool append)
     if (!state.GetSolver())
         return false;
     close();
-    file = fopen(path.c_str(), append ? "a" : "w");
-    if (!file)
+    _fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+    if (_fd < 0)
         return false;
-    setvbuf(file, _buffer, _IOFBF, sizeof(_buffer));
     rowsSinceFlush = 0;
-    fprintf(file, "# Log opened: %s\n", generateTimestampStr().c_str());
-    fputs("# Iteration\tGEDScore\tEC\tPairSumScore\tRawGED\tRawGEDPartial\tTimeSecs\n", file);
+    _pending.clear();
+    _pendingFailed = false;
+    if (append && !_EndsWithNewline(path))
+        _pending = "\n";
+    _pending += "# Log opened: " + generateTimestampStr() + "\n";
+    _pending += "# Iteration\tGEDScore\tEC\tPairSumScore\tRawGED\tRawGEDPartial\tTimeSecs\n";
     return true;
+}
+
+// A row cut short by an earlier run (killed, or a full disk with an older
+// program) is ended, so that ours starts on a line of its own.
+bool Logger::_EndsWithNewline(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat st;
+    char last = '\n';
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) != 1)
+        last = '\n';
+    ::close(fd);
+    return last == '\n';
 }
 
 void Logger::log()
 {
-    if (!file)
+    if (_fd < 0)
         return;
     const uint32_t it = state.iterations;
     if (it > 200 && it % every != 0)
@@ -45,32 +70,73 @@ void Logger::log()
     const uint32_t rawPartial = best->_gedInfo.rawPartialEdits();
     const uint32_t secs = state.runtimeBase + state.GetRunningTime();
 
-    const bool written = fprintf(file, "%u\t%f\t%f\t%f\t%u\t%u\t%u\n", it, ged, ec, pairSum, raw, rawPartial, secs) >= 0;
+    const char* format = "%u\t%f\t%f\t%f\t%u\t%u\t%u\n";
+    std::string row(size_t(snprintf(nullptr, 0, format, it, ged, ec, pairSum, raw, rawPartial, secs)), '\0');
+    snprintf(&row[0], row.size() + 1, format, it, ged, ec, pairSum, raw, rawPartial, secs);
+    _Append(row);
+
     if (++rowsSinceFlush > 20)
     {
         rowsSinceFlush = 0;
-        if (fflush(file) != 0)
+        if (!_Flush())
         {
             _WriteFailed();
+            _pendingFailed = false;
             return;
         }
     }
-    if (!written)
+    if (_pendingFailed)
+    {
         _WriteFailed();
+        _pendingFailed = false;
+    }
+}
+
+void Logger::_Append(const std::string& row)
+{
+    if (!_pending.empty() && _pending.size() + row.size() > kBufferSize && !_Flush())
+        _pendingFailed = true;
+    _pending += row;
+}
+
+bool Logger::_Flush()
+{
+    if (_pending.empty())
+        return true;
+    struct stat st;
+    const bool regular = fstat(_fd, &st) == 0 && S_ISREG(st.st_mode);
+    size_t done = 0;
+    bool ok = true;
+    while (done < _pending.size())
+    {
+        const ssize_t n = ::write(_fd, _pending.data() + done, _pending.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = false;
+            break;
+        }
+        done += size_t(n);
+    }
+    // Rows that did not fit go; the part of them that did is taken back.
+    if (!ok && done > 0 && regular)
+        (void)!ftruncate(_fd, st.st_size);
+    _pending.clear();
+    return ok;
 }
 
 void Logger::close()
 {
-    if (!file)
+    if (_fd < 0)
         return;
-    if (fflush(file) != 0)
+    if (!_Flush())
         _WriteFailed();
-    fclose(file);
-    file = nullptr;
+    ::close(_fd);
+    _fd = -1;
 }
 
 void Logger::_WriteFailed()
 {
     puts("WARNING: Failed to write to log file");
-    clearerr(file);  // later rows try again
 }

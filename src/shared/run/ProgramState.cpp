@@ -1,5 +1,6 @@
 #include "ProgramState.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "Agent.h"
 #include "IProblemSolver.h"
+#include "MemoryCheck.h"
 #include "TextUtils.h"
 #include "ThreadPool.h"
 
@@ -64,7 +66,16 @@ static void writeStr(const char* s)
 
 void ProgramState::_OnSignal(int sig)
 {
-    if (sig != SIGINT)
+    // The console (or the pipe behind it) is gone: stop and save, quietly, as
+    // every later line would raise this again.
+    if (sig == SIGPIPE)
+    {
+        _mustQuit = true;
+        return;
+    }
+    // A batch system stops a job with SIGTERM, a closed terminal sends SIGHUP:
+    // both ask to stop like the first Ctrl-C.
+    if (sig != SIGINT && sig != SIGTERM && sig != SIGHUP)
         return;
     if (!_mustQuit || _isSaving)
     {
@@ -73,6 +84,17 @@ void ProgramState::_OnSignal(int sig)
         return;
     }
     writeStr("Exit forced, state not saved, bye!\n");
+    // End by SIGTERM's default action, as a forced exit always has; the
+    // handler must not see it again.
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof(dfl));
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTERM, &dfl, nullptr);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
     raise(SIGTERM);
     _exit(2);
 }
@@ -83,8 +105,18 @@ void ProgramState::HookSignals()
     memset(&sa, 0, sizeof(sa));
     sa.sa_handler = &ProgramState::_OnSignal;
     sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaddset(&sa.sa_mask, sig);  // one handler at a time
     sa.sa_flags = SA_RESTART;  // persistent, like BSD signal()
     sigaction(SIGINT, &sa, nullptr);
+    for (int sig : {SIGTERM, SIGHUP, SIGPIPE})
+    {
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(sig, &sa, nullptr);
+    }
 }
 
 bool ProgramState::Init(IProblemSolver& s)
@@ -132,14 +164,51 @@ bool ProgramState::Init(IProblemSolver& s)
     else
         printf("WARNING: Failed to open log file '%s'\n", settings.logFile.c_str());
 
+    if (!_CheckMemory(false))
+        return false;
+
     startTime = int64_t(time(nullptr));
     startIterations = iterations;
     solver->Init();
     return true;
 }
 
+bool ProgramState::_CheckMemory(bool withTables)
+{
+    const uint64_t n0 = proteinHolder.nodesByName[0].size(), n1 = proteinHolder.nodesByName[1].size();
+    const uint64_t positions = n0 + n1;
+    // With the default health settings the population settles at about four
+    // times maxAgents, the offspring come on top; and the population's lines
+    // while the state is saved.
+    const long double population =
+        5.0L * settings.maxAgents * (long double)(Agent::EstimateBytes(positions) + 8 * positions);
+    const long double need = population + (withTables ? (long double)dataHolder.EstimateTableBytes() : 0.0L);
+    const uint64_t needBytes = need >= (long double)UINT64_MAX ? UINT64_MAX : uint64_t(need);
+    const uint64_t available = MemoryCheck::availableBytes();
+    if (needBytes <= available)
+        return true;
+    const std::string needText = MemoryCheck::formatBytes(needBytes), haveText = MemoryCheck::formatBytes(available);
+    if (withTables)
+        printf("ERROR: Not enough memory: %u and %u proteins with %u agents need about %s, %s available\n",
+               unsigned(n0), unsigned(n1), settings.maxAgents, needText.c_str(), haveText.c_str());
+    else
+        printf("ERROR: Not enough memory: %u agents of %u positions need about %s, %s available\n",
+               settings.maxAgents, unsigned(positions), needText.c_str(), haveText.c_str());
+    return false;
+}
+
+void ProgramState::_InputsChanged()
+{
+    // Prepared data that no longer matches the store or the settings: the
+    // run prepares again before it starts (Init).
+    dataHolder.precalcDone = false;
+}
+
 bool ProgramState::Prepare()
 {
+    // Until this preparation succeeds the data matches neither the old inputs
+    // nor the new ones.
+    _InputsChanged();
     for (const std::string& text : cmdlineSettings)
     {
         if (!_ExecCommand("V", text))
@@ -154,6 +223,8 @@ bool ProgramState::Prepare()
         return false;
     }
     dataHolder.proteins = &proteinHolder;
+    if (!_CheckMemory(true))
+        return false;
     if (!proteinHolder.Prepare())
         return false;
     if (!dataHolder.Precalc())
@@ -208,10 +279,10 @@ bool ProgramState::IsDone()
     return false;
 }
 
-void ProgramState::Shutdown()
+bool ProgramState::Shutdown()
 {
     logger.close();
-    SaveData();
+    return SaveData();
 }
 
 bool ProgramState::HandleCommandlineCmd(const char* text)
@@ -251,6 +322,7 @@ bool ProgramState::_ExecCommand(const std::string& name, const std::string& args
 
 bool ProgramState::ReadNetwork(const std::string& path)
 {
+    _InputsChanged();
     if (!proteinHolder.ReadNetwork(path))
         return false;
     _AddToManualList("NTW " + path);
@@ -259,12 +331,14 @@ bool ProgramState::ReadNetwork(const std::string& path)
 
 void ProgramState::SetGroupNames(const std::string& name0, const std::string& name1)
 {
+    _InputsChanged();
     proteinHolder.SetGroupNames(name0, name1);
     _AddToManualList("GRPN " + name0 + " " + name1);
 }
 
 bool ProgramState::ReadNetworkSIF(const std::string& path, uint32_t group)
 {
+    _InputsChanged();
     if (!proteinHolder.ReadNetworkSIF(path, group))
         return false;
     _AddToManualList("NTWSIF " + std::to_string(group) + " " + path);
@@ -273,6 +347,7 @@ bool ProgramState::ReadNetworkSIF(const std::string& path, uint32_t group)
 
 bool ProgramState::ReadGraphletSigs(const std::string& path, uint32_t group)
 {
+    _InputsChanged();
     if (!proteinHolder.ReadGraphletSigs(path, group))
         return false;
     _AddToManualList("GRSIGS " + std::to_string(group) + " " + path);
@@ -281,6 +356,7 @@ bool ProgramState::ReadGraphletSigs(const std::string& path, uint32_t group)
 
 bool ProgramState::ReadBLASTMatrix(const std::string& path)
 {
+    _InputsChanged();
     if (!proteinHolder.ReadBLASTMatrix(path, true))
         return false;
     _AddToManualList("BLASTMTX " + path);
@@ -289,6 +365,7 @@ bool ProgramState::ReadBLASTMatrix(const std::string& path)
 
 bool ProgramState::ReadSeqSimData(const std::string& path, uint32_t group)
 {
+    _InputsChanged();
     settings.seqSimFile = path;
     settings.seqSimGroup = group;
     _AddToManualList("SEQSIM " + std::to_string(group) + " " + path);
@@ -353,7 +430,12 @@ bool ProgramState::_Cmd_V(const std::string& args)
     std::string key, value;
     if (!splitString(args, key, value))
         return false;
-    return _instance->settings.unserialize(key, value);
+    if (!_instance->settings.unserialize(key, value))
+        return false;
+    // The prepared data was built from the settings before this one (the
+    // variable group, the weights behind the pair tables).
+    _instance->_InputsChanged();
+    return true;
 }
 
 bool ProgramState::_Cmd_ITERATIONS(const std::string& args)

@@ -32,10 +32,12 @@ public:
     bool Prepare();
     void NextIteration();
     bool IsDone();
-    void Shutdown();
+    // False when the final results or state could not be written.
+    bool Shutdown();
 
-    // State file and results (ProgramState_Save.cpp).
-    void SaveData();
+    // State file and results (ProgramState_Save.cpp). SaveData is true when
+    // both were written (the state only as far as noSave asks for it).
+    bool SaveData();
     bool SaveState(const std::string& path);
     bool Load(const std::string& path);
 
@@ -74,6 +76,12 @@ public:
 
 private:
     static ProgramState* _instance;
+
+    // An input or a setting changed after the data was prepared.
+    void _InputsChanged();
+    // False, with one line, when the population (and the tables, when they
+    // are still to be built) cannot fit into the memory left.
+    bool _CheckMemory(bool withTables);
 
     static bool _Cmd_GRPN(const std::string& args);
     static bool _Cmd_GRSIGS(const std::string& args);

@@ -1,134 +1,44 @@
 #include "ProgramState.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "FileSync.h"
+#include "AtomicFile.h"
 #include "IProblemSolver.h"
 #include "ResultPrinter.h"
 #include "TextUtils.h"
 
-namespace
-{
-// Writes through a temporary file next to the target and renames it over the
-// target only after the whole content has been written, synced and closed, so
-// an interrupt, crash or full disk never leaves a truncated file behind.
-class AtomicFile
-{
-public:
-    explicit AtomicFile(const std::string& path) : _path(_ResolveLinks(path)) {}
-    ~AtomicFile() { _Abort(); }
-
-    bool open()
-    {
-        _tmpPath = _path + ".tmp-XXXXXX";
-        int fd = mkstemp(&_tmpPath[0]);
-        if (fd < 0)
-        {
-            _tmpPath.clear();
-            return false;
-        }
-        // mkstemp creates 0600; keep the mode of the file we replace, or the
-        // usual mode of a new file.
-        struct stat st;
-        mode_t mode;
-        if (stat(_path.c_str(), &st) == 0)
-            mode = st.st_mode & 07777;
-        else
-        {
-            mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fchmod(fd, mode);
-        _file = fdopen(fd, "wb");
-        if (!_file)
-        {
-            ::close(fd);
-            _Abort();
-            return false;
-        }
-        return true;
-    }
-
-    bool write(const char* data, size_t len) { return len == 0 || fwrite(data, 1, len, _file) == len; }
-    bool write(const std::string& s) { return write(s.data(), s.size()); }
-
-    // Flushes, syncs, closes and renames; false (target untouched) on any error.
-    bool commit()
-    {
-        bool ok = !ferror(_file) && syncFile(_file);
-        ok = (fclose(_file) == 0) && ok;
-        _file = nullptr;
-        if (ok)
-            ok = rename(_tmpPath.c_str(), _path.c_str()) == 0;
-        if (ok)
-        {
-            _tmpPath.clear();
-            syncParentDir(_path);  // the rename itself; the file is complete either way
-        }
-        else
-            _Abort();
-        return ok;
-    }
-
-private:
-    void _Abort()
-    {
-        if (_file)
-            fclose(_file);
-        _file = nullptr;
-        if (!_tmpPath.empty())
-            unlink(_tmpPath.c_str());
-        _tmpPath.clear();
-    }
-
-    // Replace the file a symlink points to, not the link itself.
-    static std::string _ResolveLinks(const std::string& path)
-    {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        char* real = realpath(path.c_str(), nullptr);
-        if (!real)
-            return path;
-        std::string r = real;
-        free(real);
-        return r;
-    }
-
-    std::string _path;
-    std::string _tmpPath;
-    FILE* _file = nullptr;
-};
-}  // namespace
-
 // Results report next to the state file; the previous report survives a failure.
-static void writeResults(const ProgramState& state, const std::string& name)
+static bool writeResults(const ProgramState& state, const std::string& name)
 {
     AtomicFile results(name);
-    if (!results.open())
+    if (!results.open(true))
     {
         printf("Failed to open '%s' for writing!\n", name.c_str());
-        return;
+        return false;
     }
     printf("Writing results to '%s' ...\n", name.c_str());
     std::ostringstream report;
     ResultPrinter::AsList(state, report);
     if (!report || !results.write(report.str()) || !results.commit())
+    {
         printf("Failed to write '%s'!\n", name.c_str());
+        return false;
+    }
+    return true;
 }
 
-void ProgramState::SaveData()
+bool ProgramState::SaveData()
 {
+    // A further interrupt must not end the process between the two files.
+    const bool wasSaving = _isSaving;
+    _isSaving = true;
     std::string name = settings.saveFile.empty() ? generateTimestampStr() + ".state" : settings.saveFile;
-    writeResults(*this, name + ".txt");
-    SaveState(name);
+    const bool results = writeResults(*this, name + ".txt");
+    const bool state = SaveState(name) || settings.noSave;
+    _isSaving = wasSaving;
+    return results && state;
 }
 
 bool ProgramState::SaveState(const std::string& path)
@@ -141,6 +51,7 @@ bool ProgramState::SaveState(const std::string& path)
         return false;
     }
 
+    const bool wasSaving = _isSaving;
     _isSaving = true;
     printf("ProgramState: Saving state to '%s' ...\n", path.c_str());
 
@@ -151,10 +62,10 @@ bool ProgramState::SaveState(const std::string& path)
         solver->serialize(*this);
 
     AtomicFile out(path);
-    if (!out.open())
+    if (!out.open(true))
     {
         printf("ProgramState: FAILED to open file for writing: %s\n", path.c_str());
-        _isSaving = false;
+        _isSaving = wasSaving;
         return false;
     }
 
@@ -169,7 +80,7 @@ bool ProgramState::SaveState(const std::string& path)
 
     if (!ok)
         printf("ProgramState: FAILED to write file: %s\n", path.c_str());
-    _isSaving = false;
+    _isSaving = wasSaving;
     return ok;
 }
 

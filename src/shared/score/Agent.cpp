@@ -21,6 +21,14 @@ Agent::Agent(const DataHolder& holder, const NodeMapping& mapping)
 
 Agent::~Agent() = default;
 
+uint64_t Agent::EstimateBytes(uint64_t positions)
+{
+    // Ids, nodes, pair scores and their flags per position, the index by
+    // variable id (at most one per position), the object and its allocations.
+    const uint64_t perPosition = sizeof(uint32_t) + sizeof(ProteinNode*) + sizeof(double) + 1 + sizeof(uint32_t);
+    return positions * perPosition + sizeof(Agent) + 6 * 32;
+}
+
 void Agent::serialize(ProgramState& state)
 {
     CommandScript& script = CommandScript::of(state);

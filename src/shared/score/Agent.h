@@ -20,6 +20,8 @@ class Agent : public Serializable
 {
 public:
     Agent(const DataHolder& holder, const NodeMapping& mapping);
+    // Rough memory of one agent with this many mapping positions.
+    static uint64_t EstimateBytes(uint64_t positions);
     void serialize(ProgramState& state) override;
     bool unserialize(const std::string& key, const std::string& value) override;
     ~Agent() override;
