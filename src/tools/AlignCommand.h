@@ -31,6 +31,8 @@ class AlignCommand
 
     // kestan's own population size: no other setting did better in trials.
     static const unsigned kDefaultPop;
+    // Seed alignments in the first population, chosen by trial (8 and 32 did no better).
+    static const unsigned kDefaultSeeds;
 
   private:
     struct Side
@@ -47,6 +49,9 @@ class AlignCommand
     bool _WriteSif(Side& side);
     bool _Signatures(Side& side, const char* label);
     std::vector<std::string> _KestanArgs(unsigned maxSecs) const;
+    // Writes PREFIX.state with seed alignments for kestan to resume; on failure
+    // says why and leaves the plain start.
+    void _SeedTheSearch();
     // Checks that the saved search is on these networks; the signatures are
     // used as they were when it began.
     bool _CheckResume();
@@ -64,6 +69,9 @@ class AlignCommand
     bool _noPrematch = false;
     bool _noGraphlets = false;
     bool _resume = false;
+    unsigned _seeds = kDefaultSeeds;
+    bool _noSeed = false;
+    bool _seeded = false; // PREFIX.state holds the seeds; kestan resumes it
     std::vector<std::string> _kestanOptions;
 
     std::string _workDir;   // absolute

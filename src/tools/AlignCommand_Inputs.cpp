@@ -1,13 +1,17 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
 #include "AlignCommand.h"
 #include "ContentHash.h"
+#include "KestanProcess.h"
 #include "KestanResults.h"
+#include "SeedStart.h"
 #include "SignatureLine.h"
 #include "TextUtils.h"
 #include "ToolCommon.h"
@@ -114,7 +118,7 @@ bool AlignCommand::_Signatures(Side& side, const char* label)
 std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
 {
     std::vector<std::string> a;
-    if (_resume)
+    if (_resume || _seeded)
         a = {"--resume", _statePath};
     else
     {
@@ -134,6 +138,26 @@ std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
         a.insert(a.end(), {"--maxsecs", std::to_string(maxSecs)});
     a.insert(a.end(), _kestanOptions.begin(), _kestanOptions.end());
     return a;
+}
+
+void AlignCommand::_SeedTheSearch()
+{
+    const double began = KestanProcess::monotonicNow();
+    const std::string console = _workDir + "/kestan-seed-console.txt";
+    SeedStart start(_KestanArgs(0), _workDir, _statePath, console);
+    std::string error;
+    // Different draws on every run, as kestan's own start differs.
+    const uint32_t base = uint32_t(time(nullptr)) * 2654435761u ^ uint32_t(getpid());
+    if (!start.write(_seeds, base, _threads, error))
+    {
+        ToolCommon::say(kName, "no seeded start, the search starts at random: " + error);
+        return;
+    }
+    _seeded = true;
+    char figures[160];
+    snprintf(figures, sizeof(figures), "%u seed alignments (best EC %.4f, S3 %.4f) in %.1f s", start.agents,
+             start.bestEC, start.bestS3, KestanProcess::monotonicNow() - began);
+    ToolCommon::say(kName, std::string("the search starts from ") + figures);
 }
 
 bool AlignCommand::_CheckResume()

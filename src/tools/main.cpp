@@ -4,6 +4,7 @@
 
 #include "AlignCommand.h"
 #include "GraphletsCommand.h"
+#include "SeedCommand.h"
 
 int main(int argc, char** argv)
 {
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     GraphletsCommand graphlets(app);
     AlignCommand align(app);
+    SeedCommand seed(app);
     argc = align.takeKestanOptions(argc, argv);
     if (argc > 1 && argv[1][0] != '-')
     {
@@ -41,5 +43,7 @@ int main(int argc, char** argv)
     }
     if (graphlets.selected())
         return graphlets.run();
+    if (seed.selected())
+        return seed.run();
     return align.run();
 }
