@@ -4,12 +4,14 @@
 // pairs already made, always taking the candidate pair that conserves the most
 // interactions with what is aligned so far, then the most alike one. When no
 // candidate is left (a component is used up), the next seed starts. Every
-// protein of the smaller network ends up paired.
+// protein of the smaller network ends up paired. A hill climbing on S3 (swaps
+// of partners, moves to free partners) ends it.
 //
 // Node similarity comes from graphlet signatures (orbit-weighted, log-scaled
 // counts) or, without them, from degrees; sequence similarity is blended in
 // when given. Memory is bounded by the candidates, which are bounded by the
-// products of degrees of aligned pairs, not by the product of network sizes.
+// sum over aligned pairs of their degree products (not by the product of the
+// network sizes; two huge hubs paired do make many).
 #include <array>
 #include <cstdint>
 #include <string>
