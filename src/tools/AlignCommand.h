@@ -3,7 +3,8 @@
 // network files to a finished, scored alignment in one command. It writes the
 // inputs kestan reads into PREFIX.work/ (the networks as SIF, their graphlet
 // signatures, both named after the network's content so that a second run
-// finds them), runs kestan within the time budget, completes kestan's
+// finds them), writes kestan's state with seed alignments as its first agents,
+// runs kestan on it within the time budget, completes kestan's
 // alignment on the smaller network and writes it to PREFIX.aln, beside
 // kestan's own state, report and log; then prints EC, ICS and S3.
 #include <cstdint>
