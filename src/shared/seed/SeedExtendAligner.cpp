@@ -431,7 +431,10 @@ struct SeedExtendAligner::Growth
     std::vector<uint32_t> partA, partB;
     uint32_t unpairedA, unpairedB;
     PairTable table;
-    std::priority_queue<Entry> queue;
+    // A heap of candidates, most of which go stale as their nodes are paired; it
+    // is cleared of them whenever it has doubled since the last time.
+    std::vector<Entry> queue;
+    size_t compactAt = 1 << 16;
     std::vector<uint32_t> freeNeighbours;
     std::vector<uint32_t> alignedNeighboursB; // per node of B: its aligned neighbours
     std::vector<Row> rows;
@@ -488,18 +491,37 @@ struct SeedExtendAligner::Growth
                 if (fresh)
                     slot.rank = rankOf(s._Similarity(x, y));
                 ++slot.count;
-                queue.push(Entry{slot.count, slot.rank, rng.nextWord(), x, y});
+                push(Entry{slot.count, slot.rank, rng.nextWord(), x, y});
             }
         }
+    }
+
+    bool live(const Entry& e) const
+    {
+        return partA[e.a] == kNone && partB[e.b] == kNone && table.count(e.a, e.b) == e.count;
+    }
+
+    void push(const Entry& e)
+    {
+        if (queue.size() >= compactAt)
+        {
+            queue.erase(std::remove_if(queue.begin(), queue.end(), [this](const Entry& x) { return !live(x); }),
+                        queue.end());
+            std::make_heap(queue.begin(), queue.end());
+            compactAt = std::max(compactAt, queue.size() * 2);
+        }
+        queue.push_back(e);
+        std::push_heap(queue.begin(), queue.end());
     }
 
     bool nextCandidate(uint32_t& a, uint32_t& b)
     {
         while (!queue.empty())
         {
-            const Entry e = queue.top();
-            queue.pop();
-            if (partA[e.a] != kNone || partB[e.b] != kNone || table.count(e.a, e.b) != e.count)
+            std::pop_heap(queue.begin(), queue.end());
+            const Entry e = queue.back();
+            queue.pop_back();
+            if (!live(e))
                 continue;
             a = e.a;
             b = e.b;
