@@ -41,6 +41,15 @@ TEST_F(ToolsCli, VersionAndHelp)
         {{"seed", "--help"},
          {"Usage: kestan-tools seed [OPTIONS] NET1 NET2", "-o,--output FILE", "--threads N", "--draws N", "--seed S",
           "--no-graphlets", "--no-prematch", "--seqsim F", "--format F", "--group1 NAME", "--group2 NAME"}},
+        {{"eval", "--help"},
+         {"Usage: kestan-tools eval [OPTIONS] NET1 NET2 ALIGNMENT", "--truth MAPPING", "--truth-by-name", "--json",
+          "EC = conserved / E(S)"}},
+        {{"pairs", "--help"}, {"Usage: kestan-tools pairs [OPTIONS] RESULTS", "-o,--output FILE", "--complete NET1 NET2"}},
+        {{"convert", "--help"},
+         {"Usage: kestan-tools convert [OPTIONS] IN OUT", "--from F", "--to F", "--group NAME",
+          "--networks NET1 NET2", "divided by the largest score kept"}},
+        {{"check", "--help"}, {"Usage: kestan-tools check [OPTIONS] NET...", "--format F", "--group NAME"}},
+        {{"plot", "--help"}, {"Usage: kestan-tools plot [OPTIONS] LOG", "-o,--output FILE", "--time"}},
     };
     for (const Case& c : cases)
     {
@@ -64,7 +73,7 @@ TEST_F(ToolsCli, BadCommandLinesAndInputs)
         std::string err;
     } cases[] = {
         {{}, 2, "A subcommand is required" + more},
-        {{"frob"}, 2, "kestan-tools: unknown subcommand \"frob\" (known: graphlets, align, seed)" + more},
+        {{"frob"}, 2, "kestan-tools: unknown subcommand \"frob\" (known: graphlets, align, seed, eval, pairs, convert, check, plot)" + more},
         {{"graphlets"}, 2, "NET is required" + more},
         {{"graphlets", "net.el", "more.el"}, 2, "The following argument was not expected: more.el" + more},
         {{"graphlets", "net.el", "--threads", "many"}, 2, "Could not convert: --threads = many" + more},

@@ -6,7 +6,12 @@
 //   S3  = conserved / (E(S) + E(L[image]) - conserved)
 // where an interaction of S is conserved when its two proteins are aligned to
 // two proteins that interact in L, and E(L[image]) counts the interactions of
-// L between proteins that S is aligned to. A measure whose denominator is 0 is 0.
+// L between proteins that S is aligned to.
+//   LCCS = edges of the largest connected subgraph of S made of conserved
+//          interactions / E(S); the largest is the one with the most
+//          interactions, ties to the most proteins.
+//   NC   = true pairs the alignment makes / true pairs
+// A measure whose denominator is 0 is 0.
 #include <cstdint>
 #include <vector>
 
@@ -24,8 +29,19 @@ class AlignmentMeasures
     double ec() const;
     double ics() const;
     double s3() const;
+    double lccs() const;
+    double nc() const;
+
+    // Counts against a true alignment `truth` shaped like `map` (kUnaligned
+    // where a protein of S has no true partner).
+    void compareWith(const std::vector<uint32_t>& map, const std::vector<uint32_t>& truth);
 
     uint64_t edgesS = 0;
     uint64_t inducedL = 0;
     uint64_t conserved = 0;
+    uint64_t aligned = 0;
+    uint64_t lccsNodes = 0;
+    uint64_t lccsEdges = 0;
+    uint64_t truePairs = 0;
+    uint64_t correct = 0;
 };

@@ -12,7 +12,7 @@ void ToolCommon::say(const char* command, const std::string& text)
 }
 
 bool ToolCommon::readNetwork(const char* command, const std::string& path, const std::string& format,
-                             const std::string& group, PlainNetwork& net)
+                             const std::string& group, PlainNetwork& net, bool keepDirections)
 {
     NetworkFormat::Kind kind = NetworkFormat::fromPath(path);
     if (!format.empty() && !NetworkFormat::fromName(format, kind))
@@ -25,6 +25,17 @@ bool ToolCommon::readNetwork(const char* command, const std::string& path, const
     {
         say(command, error);
         return false;
+    }
+    if (keepDirections)
+    {
+        PlainNetwork tally;
+        tally.selfLoops = net.selfLoops;
+        tally.repeated = net.repeated;
+        tally.unknownTypes = net.unknownTypes;
+        const std::string dropped = tally.droppedSummary();
+        if (!dropped.empty())
+            say(command, path + ": " + dropped);
+        return true;
     }
     const std::string dropped = net.droppedSummary();
     if (!dropped.empty())

@@ -11,9 +11,11 @@ class ToolCommon
     // "kestan-tools <command>: <text>" on standard error.
     static void say(const char* command, const std::string& text);
     // Reads `path` in the format named by `format` (empty: by extension).
-    // On failure says why and returns false.
+    // On failure says why and returns false. Says what reading it as an
+    // undirected simple graph dropped, or with `keepDirections` only the
+    // self-loops and repeated interactions.
     static bool readNetwork(const char* command, const std::string& path, const std::string& format,
-                            const std::string& group, PlainNetwork& net);
+                            const std::string& group, PlainNetwork& net, bool keepDirections = false);
     // Writes `text` to `path` through a temporary file, or to standard output
     // when `path` is empty. On failure says why and returns false.
     static bool writeText(const char* command, const std::string& path, const std::string& text);

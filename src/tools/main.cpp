@@ -3,7 +3,12 @@
 #include <cstdio>
 
 #include "AlignCommand.h"
+#include "CheckCommand.h"
+#include "ConvertCommand.h"
+#include "EvalCommand.h"
 #include "GraphletsCommand.h"
+#include "PairsCommand.h"
+#include "PlotCommand.h"
 #include "SeedCommand.h"
 
 int main(int argc, char** argv)
@@ -14,6 +19,11 @@ int main(int argc, char** argv)
     GraphletsCommand graphlets(app);
     AlignCommand align(app);
     SeedCommand seed(app);
+    EvalCommand eval(app);
+    PairsCommand pairs(app);
+    ConvertCommand convert(app);
+    CheckCommand check(app);
+    PlotCommand plot(app);
     argc = align.takeKestanOptions(argc, argv);
     if (argc > 1 && argv[1][0] != '-')
     {
@@ -45,5 +55,15 @@ int main(int argc, char** argv)
         return graphlets.run();
     if (seed.selected())
         return seed.run();
+    if (eval.selected())
+        return eval.run();
+    if (pairs.selected())
+        return pairs.run();
+    if (convert.selected())
+        return convert.run();
+    if (check.selected())
+        return check.run();
+    if (plot.selected())
+        return plot.run();
     return align.run();
 }

@@ -68,6 +68,7 @@ void PlainNetwork::_Clear()
 {
     names.clear();
     edges.clear();
+    directions.clear();
     interactions = selfLoops = repeated = oneWay = unknownTypes = 0;
     group.clear();
     _index.clear();
@@ -103,6 +104,7 @@ void PlainNetwork::finish()
     std::stable_sort(_records.begin(), _records.end(),
                      [](const Record& x, const Record& y) { return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi; });
     edges.clear();
+    directions.clear();
     for (size_t i = 0; i < _records.size();)
     {
         const uint32_t lo = _records[i].lo, hi = _records[i].hi;
@@ -116,6 +118,7 @@ void PlainNetwork::finish()
         if (seen != 3)
             ++oneWay;
         edges.emplace_back(lo, hi);
+        directions.push_back(seen);
     }
     std::vector<Record>().swap(_records);
 }

@@ -38,6 +38,9 @@ class PlainNetwork
     std::vector<std::string> names;
     // Distinct interactions (a, b) with a < b, sorted.
     std::vector<std::pair<uint32_t, uint32_t>> edges;
+    // Per interaction of `edges`, the directions it was given in: bit 0 from
+    // the first protein to the second, bit 1 back; 3 for undirected.
+    std::vector<uint8_t> directions;
     uint64_t interactions = 0; // as written in the file, self-loops included
     uint64_t selfLoops = 0;
     // Interactions that add no direction to a pair already linked: a second

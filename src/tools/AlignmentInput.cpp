@@ -1,0 +1,127 @@
+#include "AlignmentInput.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <unordered_map>
+
+#include "AlignmentMeasures.h"
+#include "KestanResults.h"
+#include "NetworkFormat.h"
+#include "PlainNetwork.h"
+#include "TextUtils.h"
+
+namespace
+{
+const char* kReportStart = "## Group 1:";
+}
+
+bool AlignmentInput::read(const std::string& filePath, std::string& error)
+{
+    path = filePath;
+    pairs.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = "cannot read \"" + path + "\": " + strerror(errno);
+        return false;
+    }
+    std::string line;
+    std::getline(in, line);
+    isReport = line.rfind(kReportStart, 0) == 0;
+    if (isReport)
+    {
+        in.close();
+        KestanResults report;
+        if (!report.readReport(path, error))
+            return false;
+        for (const auto& p : report.pairs)
+            pairs.push_back({p.first, p.second, 0});
+        return true;
+    }
+    unsigned lineNo = 0;
+    std::string tokens[3];
+    do
+    {
+        ++lineNo;
+        chompNewline(line);
+        const unsigned n = NetworkFormat::splitTokens(line, tokens, 3);
+        if (n == 0 || tokens[0][0] == '#')
+            continue;
+        if (n != 2)
+        {
+            error = "\"" + path + "\" line " + std::to_string(lineNo) + ": expected two protein names, found " +
+                    (n == 1 ? "one" : "more");
+            return false;
+        }
+        fixProteinName(tokens[0]);
+        fixProteinName(tokens[1]);
+        pairs.push_back({tokens[0], tokens[1], lineNo});
+    } while (std::getline(in, line));
+    if (in.bad())
+    {
+        error = "cannot read \"" + path + "\": " + strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool AlignmentInput::orient(const PlainNetwork& net1, const PlainNetwork& net2, const std::string& name1,
+                            const std::string& name2, bool sIsNet1, bool skipUnknown, std::vector<uint32_t>& map,
+                            std::vector<std::string>& problems)
+{
+    problems.clear();
+    unknown = 0;
+    size_t forward = 0, backward = 0;
+    for (const Pair& p : pairs)
+    {
+        forward += (net1.find(p.a) >= 0) + (net2.find(p.b) >= 0);
+        backward += (net2.find(p.a) >= 0) + (net1.find(p.b) >= 0);
+    }
+    net2First = backward > forward;
+
+    const PlainNetwork& s = sIsNet1 ? net1 : net2;
+    const PlainNetwork& l = sIsNet1 ? net2 : net1;
+    const std::string& sName = sIsNet1 ? name1 : name2;
+    const std::string& lName = sIsNet1 ? name2 : name1;
+    map.assign(s.nodeCount(), AlignmentMeasures::kUnaligned);
+    std::vector<unsigned> lineOfS(s.nodeCount(), 0), lineOfL(l.nodeCount(), 0);
+    std::vector<bool> usedL(l.nodeCount(), false);
+    for (const Pair& p : pairs)
+    {
+        // The side of S first.
+        const bool sFirst = net2First != sIsNet1;
+        const std::string& x = sFirst ? p.a : p.b;
+        const std::string& y = sFirst ? p.b : p.a;
+        const std::string where =
+            "\"" + path + "\" " + (p.line ? "line " + std::to_string(p.line) : "pair " + p.a + " " + p.b) + ": ";
+        const int64_t i = s.find(x), j = l.find(y);
+        if ((i < 0 || j < 0) && skipUnknown)
+        {
+            ++unknown;
+            continue;
+        }
+        if (i < 0)
+            problems.push_back(where + "\"" + x + "\" is not a protein of \"" + sName + "\"");
+        if (j < 0)
+            problems.push_back(where + "\"" + y + "\" is not a protein of \"" + lName + "\"");
+        if (i < 0 || j < 0)
+            continue;
+        if (map[i] != AlignmentMeasures::kUnaligned)
+        {
+            problems.push_back(where + "\"" + x + "\" of \"" + sName + "\" is aligned a second time" +
+                               (lineOfS[i] ? " (first on line " + std::to_string(lineOfS[i]) + ")" : ""));
+            continue;
+        }
+        if (usedL[j])
+        {
+            problems.push_back(where + "\"" + y + "\" of \"" + lName + "\" is aligned a second time" +
+                               (lineOfL[j] ? " (first on line " + std::to_string(lineOfL[j]) + ")" : ""));
+            continue;
+        }
+        map[i] = uint32_t(j);
+        usedL[j] = true;
+        lineOfS[i] = lineOfL[j] = p.line;
+    }
+    return problems.empty();
+}

@@ -1,0 +1,163 @@
+#include "EvalCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "AlignmentInput.h"
+#include "AlignmentMeasures.h"
+#include "PlainNetwork.h"
+#include "ToolCommon.h"
+
+namespace
+{
+const char* kName = "eval";
+const size_t kMaxProblems = 10;
+
+// Reads and orients one alignment file; says every problem (up to a few).
+bool load(AlignmentInput& input, const std::string& path, const PlainNetwork* net, const std::string* names,
+          bool sIsNet1, bool skipUnknown, std::vector<uint32_t>& map)
+{
+    std::string error;
+    if (!input.read(path, error))
+    {
+        ToolCommon::say(kName, error);
+        return false;
+    }
+    if (input.pairs.empty())
+    {
+        ToolCommon::say(kName, "\"" + path + "\" holds no pairs of proteins");
+        return false;
+    }
+    std::vector<std::string> problems;
+    const bool ok = input.orient(net[0], net[1], names[0], names[1], sIsNet1, skipUnknown, map, problems);
+    ToolCommon::say(kName, "\"" + path + "\": " + (input.isReport ? "kestan's results report, " : "") +
+                               "first column from \"" + names[input.net2First] + "\", second from \"" +
+                               names[!input.net2First] + "\"");
+    if (input.unknown)
+        ToolCommon::say(kName, "\"" + path + "\": left out " + std::to_string(input.unknown) +
+                                   (input.unknown == 1 ? " pair" : " pairs") + " naming a protein that is not in the networks");
+    for (size_t i = 0; i < problems.size() && i < kMaxProblems; ++i)
+        ToolCommon::say(kName, problems[i]);
+    if (problems.size() > kMaxProblems)
+        ToolCommon::say(kName, "\"" + path + "\": " + std::to_string(problems.size() - kMaxProblems) +
+                                   " more problems");
+    if (!ok)
+        ToolCommon::say(kName, "\"" + path + "\" is not a one-to-one alignment of the two networks");
+    return ok;
+}
+} // namespace
+
+EvalCommand::EvalCommand(CLI::App& app)
+{
+    _sub = app.add_subcommand(kName, "Measure an alignment of NET1 and NET2: EC, ICS, S3, LCCS and, given the "
+                                     "true pairs, NC, with the counts behind them.");
+    _sub->add_option("NET1", _net[0], "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
+    _sub->add_option("NET2", _net[1], "Second network")->required();
+    _sub->add_option("ALIGNMENT", _alignment,
+                     "kestan's results report (STATE.txt) or pairs, two names a line, either network first")
+        ->required();
+    CLI::Option* truth =
+        _sub->add_option("--truth", _truth, "The true pairs, in the same form as ALIGNMENT: gives NC")
+            ->type_name("MAPPING");
+    _sub->add_flag("--truth-by-name", _truthByName, "Proteins of the same name are the true pairs: gives NC")
+        ->excludes(truth);
+    _sub->add_flag("--json", _json, "Write one JSON object instead of lines of name and value");
+    _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extension")
+        ->type_name("F");
+    _sub->add_option("--group1", _group[0], "The group to read from NET1 when it is an NTW file of two")
+        ->type_name("NAME");
+    _sub->add_option("--group2", _group[1], "The group to read from NET2 when it is an NTW file of two")
+        ->type_name("NAME");
+    _sub->footer("The networks are read as undirected simple graphs. S is the network with fewer proteins "
+                 "(NET1 on a tie), L the other: EC = conserved / E(S), ICS = conserved / E(L[image of S]), "
+                 "S3 = conserved / (E(S) + E(L[image]) - conserved), LCCS = interactions of the largest "
+                 "connected conserved subgraph / E(S), NC = true pairs found / true pairs.");
+}
+
+bool EvalCommand::selected() const
+{
+    return _sub->parsed();
+}
+
+int EvalCommand::run()
+{
+    PlainNetwork net[2];
+    for (int g = 0; g < 2; ++g)
+        if (!ToolCommon::readNetwork(kName, _net[g], _format, _group[g], net[g]))
+            return 1;
+    const bool sIsNet1 = net[0].nodeCount() <= net[1].nodeCount();
+    const PlainNetwork& S = net[sIsNet1 ? 0 : 1];
+    const PlainNetwork& L = net[sIsNet1 ? 1 : 0];
+
+    AlignmentInput input;
+    std::vector<uint32_t> map;
+    if (!load(input, _alignment, net, _net, sIsNet1, false, map))
+        return 1;
+    AlignmentMeasures m = AlignmentMeasures::of(S, L, map);
+
+    const bool withTruth = _truthByName || !_truth.empty();
+    if (withTruth)
+    {
+        std::vector<uint32_t> truth(S.nodeCount(), AlignmentMeasures::kUnaligned);
+        if (_truthByName)
+        {
+            for (uint32_t v = 0; v < S.nodeCount(); ++v)
+            {
+                const int64_t w = L.find(S.names[v]);
+                if (w >= 0)
+                    truth[v] = uint32_t(w);
+            }
+        }
+        else
+        {
+            AlignmentInput truthInput;
+            if (!load(truthInput, _truth, net, _net, sIsNet1, true, truth))
+                return 1;
+        }
+        m.compareWith(map, truth);
+        if (m.truePairs == 0)
+            ToolCommon::say(kName, "no true pairs: NC is 0");
+    }
+
+    struct Row
+    {
+        const char* name;
+        double value;
+        bool ratio;
+    };
+    std::vector<Row> rows = {{"EC", m.ec(), true},
+                             {"ICS", m.ics(), true},
+                             {"S3", m.s3(), true},
+                             {"LCCS", m.lccs(), true}};
+    if (withTruth)
+        rows.push_back({"NC", m.nc(), true});
+    rows.push_back({"aligned", double(m.aligned), false});
+    rows.push_back({"edges_S", double(m.edgesS), false});
+    rows.push_back({"conserved", double(m.conserved), false});
+    rows.push_back({"induced_L", double(m.inducedL), false});
+    rows.push_back({"lccs_proteins", double(m.lccsNodes), false});
+    rows.push_back({"lccs_interactions", double(m.lccsEdges), false});
+    if (withTruth)
+    {
+        rows.push_back({"true_pairs", double(m.truePairs), false});
+        rows.push_back({"correct_pairs", double(m.correct), false});
+    }
+
+    std::string text = _json ? "{" : "";
+    char buf[64];
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const Row& r = rows[i];
+        if (r.ratio)
+            snprintf(buf, sizeof buf, _json ? "%.6f" : "%.4f", r.value);
+        else
+            snprintf(buf, sizeof buf, "%.0f", r.value);
+        if (_json)
+            text += std::string(i ? ", " : "") + "\"" + r.name + "\": " + buf;
+        else
+            text += std::string(r.name) + "\t" + buf + "\n";
+    }
+    if (_json)
+        text += "}\n";
+    return ToolCommon::writeText(kName, "", text) ? 0 : 1;
+}

@@ -1,0 +1,85 @@
+// kestan-tools check: the findings on files with every kind of oddity, the
+// warning for an edge list named .sif, and a file it cannot read.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CheckCommand.h"
+#include "TestUtil.h"
+
+namespace
+{
+class CheckRun : public TempDirTest
+{
+};
+
+// Findings by file, name to value.
+std::map<std::string, std::map<std::string, std::string>> findings(const std::string& out)
+{
+    std::map<std::string, std::map<std::string, std::string>> m;
+    std::string file;
+    for (const std::string& line : splitLines(out))
+    {
+        std::vector<std::string> f = splitFields(line, '\t');
+        if (f.size() == 1)
+            file = f[0];
+        else if (f.size() == 2)
+            m[file][f[0]] = f[1];
+        else
+            ADD_FAILURE() << line;
+    }
+    return m;
+}
+} // namespace
+
+TEST_F(CheckRun, FindingsOfOddFiles)
+{
+    // Two components (a-b-c with a self-loop and a repeat, d|x->e one way),
+    // and an isolated protein f that only LEDA can hold.
+    writeFile("odd.sif", "a u b\nb u c\nb u a\nc u c\nd|x d e\n");
+    writeFile("odd.gw", "LEDA.GRAPH\nstring\nvoid\n-2\n3\n|{p|1}|\n|{q}|\n|{f}|\n1\n1 2 0 |{}|\n");
+    writeFile("pairs.sif", "a b\nb c\nc d\n");
+    RunResult r = runTools({"check", "odd.sif", "odd.gw", "pairs.sif", "missing.el"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestan-tools check: \"pairs.sif\" is read as sif but looks like el (an edge list): give "
+                     "--format el if it is one\n"
+                     "kestan-tools check: cannot read \"missing.el\": No such file or directory\n");
+    auto m = findings(r.out);
+    ASSERT_EQ(m.size(), 3u) << r.out;
+    const std::map<std::string, std::string> sif = {
+        {"format", "sif"},        {"proteins", "5"},      {"interactions", "3"},  {"lines_of_interactions", "5"},
+        {"self_loops", "1"},      {"repeated_or_reversed", "1"}, {"one_way", "1"}, {"unknown_sif_types", "0"},
+        {"isolated", "0"},        {"components", "2"},    {"largest_component", "3"}, {"degree_min", "1"},
+        {"degree_max", "2"},      {"names_cut_at_bar", "1"}};
+    EXPECT_EQ(m["odd.sif"], sif);
+    EXPECT_EQ(m["odd.gw"]["isolated"], "1");
+    EXPECT_EQ(m["odd.gw"]["components"], "2");
+    EXPECT_EQ(m["odd.gw"]["degree_min"], "0");
+    EXPECT_EQ(m["odd.gw"]["names_cut_at_bar"], "1");
+    EXPECT_EQ(m["pairs.sif"]["format"], "sif (looks like el)");
+}
+
+TEST(CheckLooksLike, TellsTheFormatsApart)
+{
+    struct Case
+    {
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"LEDA.GRAPH\nstring\n", "gw"},
+        {"# comment\nLEDA.GRAPH\n", "gw"},
+        {"a pp b\nb pp c\n", "sif"},
+        {"a interacts b\nb directed c\nc u d\n", "sif"},
+        {"group protA protB\nfly a b\nfly b c\nfly c a\n", "ntw"},
+        {"a b\nb c\nc a\n", "el"},
+        {"a\tb\n", "el"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CheckCommand::looksLike(c.text), c.want);
+    }
+}
