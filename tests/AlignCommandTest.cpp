@@ -193,6 +193,52 @@ TEST_F(AlignCommand, RingIsAlignedPerfectlyAndTheSignaturesAreCached)
     EXPECT_EQ(splitLines(readFile("p.work/" + sigFile)).size(), 12u);
 }
 
+TEST_F(AlignCommand, TheSearchStartsFromSeedsUnlessTold)
+{
+    writeRing();
+    RunResult r = runTools({"align", "ring.el", "ring.sif", "--threads", "2", "-o", "s", "--seeds", "3", "--",
+                            "--maxiter", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: the search starts from 3 seed alignments (best EC 1.0000, S3 "
+                                "1.0000) in "))
+        << r.err;
+    EXPECT_TRUE(contains(readFile("s.work/kestan-seed-console.txt"), "DataHolder: Done!\n"));
+    // kestan resumed the seeded state: its first round has the perfect seed.
+    const std::string console = readFile("s.work/kestan-console.txt");
+    EXPECT_TRUE(contains(console, "=== Loaded state ===\n")) << console;
+    EXPECT_TRUE(contains(console, "Done! Found perfect solution after 1 iterations.\n")) << console;
+    EXPECT_EQ(r.out, "EC\t1.0000\nICS\t1.0000\nS3\t1.0000\n");
+    EXPECT_EQ(stateLine("s.state", "V maxAgents "), "V maxAgents 400");
+
+    for (const std::vector<std::string>& plain : {std::vector<std::string>{"--no-seed"}, {"--seeds", "0"}})
+    {
+        SCOPED_TRACE(plain[0]);
+        std::vector<std::string> args = {"align", "ring.el", "ring.sif", "--threads", "1", "-o", "p"};
+        args.insert(args.end(), plain.begin(), plain.end());
+        args.insert(args.end(), {"--", "--maxiter", "1"});
+        r = runTools(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(contains(r.err, "seed")) << r.err;
+        EXPECT_FALSE(fileExists("p.work/kestan-seed-console.txt"));
+        EXPECT_FALSE(contains(readFile("p.work/kestan-console.txt"), "=== Loaded state ==="));
+    }
+}
+
+TEST_F(AlignCommand, ASeedingThatFailsLeavesThePlainStart)
+{
+    // kestan's --no-save leaves no state to start from: the search starts at
+    // random, and kestan says the same about its own save at the end.
+    writeRing();
+    RunResult r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "-o", "n", "--", "--maxiter", "1",
+                            "--no-save"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: no seeded start, the search starts at random: cannot save the "
+                                "seeded state \"" + dir + "/n.state\" (see " + dir +
+                                "/n.work/kestan-seed-console.txt)\n"))
+        << r.err;
+    EXPECT_FALSE(contains(readFile("n.work/kestan-console.txt"), "=== Loaded state ==="));
+}
+
 TEST_F(AlignCommand, ProteinsWithoutInteractionsAreCompleted)
 {
     // NET1 has two proteins that kestan never sees (no interactions); NET2 is

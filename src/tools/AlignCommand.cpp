@@ -12,9 +12,11 @@
 
 #include "KestanProcess.h"
 #include "RunSeed.h"
+#include "SeedStart.h"
 #include "ToolCommon.h"
 
 const unsigned AlignCommand::kDefaultPop = 400;
+const unsigned AlignCommand::kDefaultSeeds = 16;
 
 namespace
 {
@@ -90,6 +92,11 @@ AlignCommand::AlignCommand(CLI::App& app)
                                                           : "must be an unsigned decimal number, not \"" + text + "\"";
             },
             "");
+    _sub->add_option("--seeds", _seeds,
+                     "Start the search from N seed-and-extend alignments, the rest of the population random "
+                     "(default " + std::to_string(kDefaultSeeds) + ")")
+        ->type_name("N");
+    _sub->add_flag("--no-seed", _noSeed, "Start the search from random alignments only, as kestan does");
     _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extensions")
         ->type_name("F");
     _sub->add_option("--group1", _side[0].group, "The group to read from NET1 when it is an NTW file with two")
@@ -197,6 +204,8 @@ int AlignCommand::run()
         for (int k = 0; k < 2; ++k)
             if (!_Signatures(_side[k], labels[k]))
                 return 1;
+    if (!_resume && !_noSeed && _seeds > 0)
+        _SeedTheSearch();
 
     // The budget covers everything; what is left after the preparation goes
     // to the search, less a reserve for kestan's save and the completion.

@@ -3,7 +3,8 @@
 // network files to a finished, scored alignment in one command. It writes the
 // inputs kestan reads into PREFIX.work/ (the networks as SIF, their graphlet
 // signatures, both named after the network's content so that a second run
-// finds them), runs kestan within the time budget, completes kestan's
+// finds them), writes kestan's state with seed alignments as its first agents,
+// runs kestan on it within the time budget, completes kestan's
 // alignment on the smaller network and writes it to PREFIX.aln, beside
 // kestan's own state, report and log; then prints EC, ICS and S3.
 #include <cstdint>
@@ -31,6 +32,8 @@ class AlignCommand
 
     // kestan's own population size: no other setting did better in trials.
     static const unsigned kDefaultPop;
+    // Seed alignments in the first population, chosen by trial (8 and 32 did no better).
+    static const unsigned kDefaultSeeds;
 
   private:
     struct Side
@@ -47,6 +50,9 @@ class AlignCommand
     bool _WriteSif(Side& side);
     bool _Signatures(Side& side, const char* label);
     std::vector<std::string> _KestanArgs(unsigned maxSecs) const;
+    // Writes PREFIX.state with seed alignments for kestan to resume; on failure
+    // says why and leaves the plain start.
+    void _SeedTheSearch();
     // Checks that the saved search is on these networks; the signatures are
     // used as they were when it began.
     bool _CheckResume();
@@ -65,6 +71,9 @@ class AlignCommand
     bool _noGraphlets = false;
     bool _resume = false;
     std::string _seed; // KESTAN_SEED for kestan; empty: kestan's environment as it is
+    unsigned _seeds = kDefaultSeeds;
+    bool _noSeed = false;
+    bool _seeded = false; // PREFIX.state holds the seeds; kestan resumes it
     std::vector<std::string> _kestanOptions;
 
     std::string _workDir;   // absolute

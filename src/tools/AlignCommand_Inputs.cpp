@@ -1,13 +1,18 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
 #include "AlignCommand.h"
 #include "ContentHash.h"
+#include "KestanProcess.h"
 #include "KestanResults.h"
+#include "RunSeed.h"
+#include "SeedStart.h"
 #include "SignatureLine.h"
 #include "TextUtils.h"
 #include "ToolCommon.h"
@@ -114,7 +119,7 @@ bool AlignCommand::_Signatures(Side& side, const char* label)
 std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
 {
     std::vector<std::string> a;
-    if (_resume)
+    if (_resume || _seeded)
         a = {"--resume", _statePath};
     else
     {
@@ -134,6 +139,30 @@ std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
         a.insert(a.end(), {"--maxsecs", std::to_string(maxSecs)});
     a.insert(a.end(), _kestanOptions.begin(), _kestanOptions.end());
     return a;
+}
+
+void AlignCommand::_SeedTheSearch()
+{
+    const double began = KestanProcess::monotonicNow();
+    const std::string console = _workDir + "/kestan-seed-console.txt";
+    SeedStart start(_KestanArgs(0), _workDir, _statePath, console);
+    std::string error;
+    // Different draws on every run, as kestan's own start differs; with --seed
+    // the draws come from it, so that the whole run repeats.
+    uint32_t base = uint32_t(time(nullptr)) * 2654435761u ^ uint32_t(getpid());
+    uint64_t runSeed = 0;
+    if (!_seed.empty() && RunSeed::parse(_seed.c_str(), runSeed))
+        base = uint32_t(RunSeed::mix(runSeed, 0x5eedu));
+    if (!start.write(_seeds, base, _threads, error))
+    {
+        ToolCommon::say(kName, "no seeded start, the search starts at random: " + error);
+        return;
+    }
+    _seeded = true;
+    char figures[160];
+    snprintf(figures, sizeof(figures), "%u seed alignments (best EC %.4f, S3 %.4f) in %.1f s", start.agents,
+             start.bestEC, start.bestS3, KestanProcess::monotonicNow() - began);
+    ToolCommon::say(kName, std::string("the search starts from ") + figures);
 }
 
 bool AlignCommand::_CheckResume()

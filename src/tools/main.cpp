@@ -9,6 +9,7 @@
 #include "GraphletsCommand.h"
 #include "PairsCommand.h"
 #include "PlotCommand.h"
+#include "SeedCommand.h"
 
 int main(int argc, char** argv)
 {
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     GraphletsCommand graphlets(app);
     AlignCommand align(app);
+    SeedCommand seed(app);
     EvalCommand eval(app);
     PairsCommand pairs(app);
     ConvertCommand convert(app);
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
     }
     if (graphlets.selected())
         return graphlets.run();
+    if (seed.selected())
+        return seed.run();
     if (eval.selected())
         return eval.run();
     if (pairs.selected())

@@ -1,0 +1,38 @@
+#pragma once
+// A search that begins from seed-and-extend alignments. kestan's own program
+// state is built here on the arguments of a fresh kestan run and prepared as
+// kestan prepares it; the alignments become its first agents, and kestan's own
+// code saves the state, which kestan then resumes (filling the rest of its
+// population at random, as on any start). The alignments respect kestan's
+// prematched pairs, so every one of them passes kestan's agent check.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SeedStart
+{
+  public:
+    // `kestanArgs`: the arguments of the fresh kestan run (without the program
+    // name), with file names as seen from `workDir`, where kestan will run.
+    // Writes the state to `statePath`; the console of the preparation goes to
+    // `consoleFile`. `seeds` alignments, drawn with the random seeds base,
+    // base + 1, ...
+    SeedStart(const std::vector<std::string>& kestanArgs, const std::string& workDir, const std::string& statePath,
+              const std::string& consoleFile);
+
+    // False, with one line in `error`, when no state was written.
+    bool write(unsigned seeds, uint32_t base, unsigned threads, std::string& error);
+
+    // After write().
+    unsigned agents = 0; // seed alignments in the state
+    double bestEC = 0;   // of the seed alignments, on kestan's view of the networks
+    double bestS3 = 0;
+
+  private:
+    bool _Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error);
+
+    std::vector<std::string> _args;
+    std::string _workDir;
+    std::string _statePath;
+    std::string _consoleFile;
+};

@@ -1,0 +1,153 @@
+// kestan-tools seed end to end: a renamed network found again, where the
+// alignment and its measures go, prematching, sequence similarities, and the
+// input it refuses.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+
+namespace
+{
+class SeedCommand : public TempDirTest
+{
+};
+
+// A ring of 14 with chords (a0..a13) and the same graph renamed (b..).
+void writeRing(bool chords = true)
+{
+    std::vector<std::pair<int, int>> edges;
+    for (int v = 0; v < 14; ++v)
+        edges.emplace_back(v, (v + 1) % 14);
+    if (chords)
+        for (auto c : {std::make_pair(0, 7), {2, 10}, {4, 6}, {5, 12}, {1, 3}})
+            edges.push_back(c);
+    std::string a, b;
+    for (const auto& e : edges)
+    {
+        a += "a" + std::to_string(e.first) + " a" + std::to_string(e.second) + "\n";
+        b += "b" + std::to_string((3 * e.first + 5) % 14) + "\tb" + std::to_string((3 * e.second + 5) % 14) + "\n";
+    }
+    writeFile("a.el", a);
+    writeFile("b.el", b);
+}
+
+std::string truth(int a)
+{
+    return "b" + std::to_string((3 * a + 5) % 14);
+}
+
+// The alignment lines: NET1 protein -> NET2 protein.
+std::map<std::string, std::string> pairs(const std::string& text)
+{
+    std::map<std::string, std::string> m;
+    for (const std::string& line : splitLines(text))
+    {
+        std::vector<std::string> f = splitFields(line, '\t');
+        EXPECT_EQ(f.size(), 2u) << line;
+        if (f.size() == 2)
+        {
+            EXPECT_TRUE(m.emplace(f[0], f[1]).second) << line;
+        }
+    }
+    return m;
+}
+} // namespace
+
+TEST_F(SeedCommand, FindsARenamedRingAndSaysHowGoodItIs)
+{
+    writeRing();
+    RunResult r = runTools({"seed", "a.el", "b.el", "-o", "s.aln", "--threads", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "EC\t1.0000\nICS\t1.0000\nS3\t1.0000\n");
+    EXPECT_NE(r.err.find("kestan-tools seed: s.aln: 14 pairs, draw 1 of 1, in "), std::string::npos) << r.err;
+    const std::map<std::string, std::string> m = pairs(readFile("s.aln"));
+    ASSERT_EQ(m.size(), 14u);
+    for (const auto& kv : m)
+        EXPECT_EQ(kv.second, truth(std::stoi(kv.first.substr(1)))) << kv.first;
+    // Sorted by the protein of NET1.
+    EXPECT_EQ(splitLines(readFile("s.aln"))[0], "a0\t" + truth(0));
+    EXPECT_EQ(splitLines(readFile("s.aln"))[1], "a1\t" + truth(1));
+
+    // Without a file: the alignment on standard output, the measures on standard error.
+    r = runTools({"seed", "a.el", "b.el", "--threads", "1", "--draws", "3", "--no-graphlets"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pairs(r.out).size(), 14u);
+    EXPECT_NE(r.err.find("kestan-tools seed: the alignment: 14 pairs, draw "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" of 3, in "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nEC\t"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nS3\t"), std::string::npos) << r.err;
+}
+
+TEST_F(SeedCommand, SameNamesArePairedUnlessTold)
+{
+    // A path and a star that share the names x and y; x is a leaf of the path
+    // and the hub of the star, which topology alone would never pair.
+    writeFile("p.el", "x p1\np1 p2\np2 y\n");
+    writeFile("s.el", "x s1\nx s2\nx y\n");
+    RunResult r = runTools({"seed", "p.el", "s.el", "--threads", "1", "-o", "t.aln"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::string> m = pairs(readFile("t.aln"));
+    EXPECT_EQ(m["x"], "x");
+    EXPECT_EQ(m["y"], "y");
+    r = runTools({"seed", "p.el", "s.el", "--threads", "1", "-o", "t.aln", "--no-prematch", "--no-graphlets"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    m = pairs(readFile("t.aln"));
+    EXPECT_NE(m["x"], "x");
+}
+
+TEST_F(SeedCommand, SequenceSimilaritiesLeadWhereTopologyCannot)
+{
+    // A plain ring: every protein looks alike; the similarities give the truth.
+    writeRing(false);
+    std::string seq;
+    for (int v = 0; v < 14; ++v)
+        seq += "a" + std::to_string(v) + " " + truth(v) + " 0.9\n";
+    writeFile("seq.txt", "\n" + seq);
+    RunResult r = runTools({"seed", "a.el", "b.el", "--threads", "1", "--seqsim", "seq.txt", "-o", "q.aln"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& kv : pairs(readFile("q.aln")))
+        EXPECT_EQ(kv.second, truth(std::stoi(kv.first.substr(1)))) << kv.first;
+}
+
+TEST_F(SeedCommand, RefusedInput)
+{
+    writeRing();
+    struct Case
+    {
+        const char* name;
+        std::string seqsim;
+        std::vector<std::string> extra;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no draws", "", {"--draws", "0"}, "kestan-tools seed: --draws must be at least 1\n"},
+        {"missing file", "", {"--seqsim", "none.txt"}, "kestan-tools seed: cannot read \"none.txt\"\n"},
+        {"short line", "a0 b5 0.5\na1 b8\n", {}, "kestan-tools seed: s.txt line 2: expected a protein of NET1, one "
+                                                 "of NET2 and a similarity\n"},
+        {"unknown first", "zz b5 0.5\n", {}, "kestan-tools seed: s.txt line 1: no protein \"zz\" in NET1\n"},
+        {"unknown second", "\na0 a1 0.5\n", {}, "kestan-tools seed: s.txt line 2: no protein \"a1\" in NET2\n"},
+        {"not a number", "a0 b5 high\n", {}, "kestan-tools seed: s.txt line 1: the similarity \"high\" is not a "
+                                             "number from 0 to 1\n"},
+        {"above 1", "a0 b5 1.5\n", {}, "kestan-tools seed: s.txt line 1: the similarity \"1.5\" is not a number "
+                                       "from 0 to 1\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"seed", "a.el", "b.el", "--threads", "1", "--no-graphlets", "-o", "x.aln"};
+        if (!c.seqsim.empty())
+        {
+            writeFile("s.txt", c.seqsim);
+            args.insert(args.end(), {"--seqsim", "s.txt"});
+        }
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        RunResult r = runTools(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fileExists("x.aln"));
+    }
+}
