@@ -72,6 +72,12 @@ void ThreadPool::start(uint64_t n)
     _spawnWorkers(count);
 }
 
+void ThreadPool::seedWorkers(uint32_t seed)
+{
+    _seeded = true;
+    _seed = seed;
+}
+
 void ThreadPool::_spawnWorkers(uint32_t n)
 {
     // Such a count (e.g. --threads 4294967295) could never be started; fail as
@@ -79,7 +85,7 @@ void ThreadPool::_spawnWorkers(uint32_t n)
     const uint64_t limit = systemThreadLimit();
     if (limit != 0 && n > limit)
         WorkerThread::_StartFailed();
-    MTRand seeder(MTRand::hash(uint64_t(time(nullptr)), uint64_t(clock())));
+    MTRand seeder(_seeded ? _seed : MTRand::hash(uint64_t(time(nullptr)), uint64_t(clock())));
     WorkerThread* prev = nullptr;
     for (uint32_t k = 0; k < n; ++k)
     {

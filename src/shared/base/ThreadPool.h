@@ -35,6 +35,9 @@ public:
 
     // 0: one worker per online processor (at least one).
     void start(uint64_t n);
+    // Workers started from now on draw their generators' seeds from this
+    // instead of the clock (several processes of one run must not share them).
+    void seedWorkers(uint32_t seed);
     // Caller holds the lock; wakes nobody.
     bool addJobUnsafe(JobFunc func, void* item, void* context, void* extra);
     bool addJob(JobFunc func, void* item, void* context, void* extra);
@@ -74,4 +77,6 @@ private:
     // until every thread is up (both under the lock).
     uint32_t _spawned;
     uint32_t _launched;
+    bool _seeded = false;
+    uint32_t _seed = 0;
 };
