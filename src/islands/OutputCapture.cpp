@@ -45,7 +45,8 @@ std::string OutputCapture::tail(size_t max)
     if (fstat(_file, &st) != 0)
         return std::string();
     const size_t size = size_t(st.st_size);
-    const size_t from = size > max ? size - max : 0;
+    // One byte more than asked for tells whether the first line is whole.
+    const size_t from = size > max ? size - max - 1 : 0;
     std::string text(size - from, '\0');
     size_t got = 0;
     while (got < text.size())
@@ -56,7 +57,7 @@ std::string OutputCapture::tail(size_t max)
         got += size_t(n);
     }
     text.resize(got);
-    if (from > 0)
+    if (size > max)
     {
         const size_t nl = text.find('\n');
         text.erase(0, nl == std::string::npos ? text.size() : nl + 1);
