@@ -204,15 +204,28 @@ void expectResumesInKestan(const std::string& state, uint64_t agents, unsigned p
         << tail(r.out);
 }
 
+void appendEnv(const char* name, const std::string& option)
+{
+    const char* old = getenv(name);
+    setenv(name, ((old && *old ? std::string(old) + ":" : std::string()) + option).c_str(), 1);
+}
+
 class IslandsRun : public TempDirTest
 {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
-        TempDirTest::SetUp();
         // Open MPI refuses to start as root without these (containers, CI).
         setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
         setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+        // In a sanitizer build: what Open MPI keeps to the end is no leak of
+        // ours; its stacks are only seen whole when unwound slowly.
+        appendEnv("LSAN_OPTIONS", "suppressions=" + std::string(KESTAN_SOURCE_DIR) + "/tests/islands-lsan.supp");
+        appendEnv("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
+    }
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
         unsetenv("KESTAN_ISLANDS_MIGRANTS");
     }
 };
