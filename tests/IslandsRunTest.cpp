@@ -219,9 +219,12 @@ protected:
         setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
         setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
         // In a sanitizer build: what Open MPI keeps to the end is no leak of
-        // ours; its stacks are only seen whole when unwound slowly.
-        appendEnv("LSAN_OPTIONS", "suppressions=" + std::string(KESTAN_SOURCE_DIR) + "/tests/islands-lsan.supp");
+        // ours (its stacks are only seen whole when unwound slowly), and its
+        // own threads and locks are not ours to check.
+        const std::string tests = std::string(KESTAN_SOURCE_DIR) + "/tests/";
+        appendEnv("LSAN_OPTIONS", "suppressions=" + tests + "islands-lsan.supp");
         appendEnv("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
+        appendEnv("TSAN_OPTIONS", "suppressions=" + tests + "islands-tsan.supp");
     }
     void SetUp() override
     {
