@@ -134,6 +134,8 @@ int IslandRun::run(int argc, char** argv)
     }
     if (int status = _AgreeOnStart(start, false, started))
         return status;
+    // The first island's environment decides: remote islands may not see it.
+    _migrants = uint32_t(_comm.broadcast(_migrants));
 
     UserSettings& settings = state.settings;
     if (settings.numThreads == 0)
@@ -272,7 +274,8 @@ void IslandRun::_PrintStart(const std::vector<Start>& all) const
     bool sameThreads = true;
     for (const Start& s : all)
         sameThreads = sameThreads && s.threads == all[0].threads;
-    printf("Islands: %u islands on %u host%s, ", _comm.size(), _comm.hosts(), _comm.hosts() == 1 ? "" : "s");
+    printf("Islands: %u island%s on %u host%s, ", _comm.size(), _comm.size() == 1 ? "" : "s", _comm.hosts(),
+           _comm.hosts() == 1 ? "" : "s");
     if (sameThreads)
         printf("%u worker threads each\n", all[0].threads);
     else
