@@ -19,3 +19,9 @@ find_package(Threads REQUIRED)
 add_library(kestan_deps INTERFACE)
 target_link_libraries(kestan_deps INTERFACE PkgConfig::SDL2 PkgConfig::LZF PkgConfig::MURMUR Threads::Threads m)
 add_library(kestan::deps ALIAS kestan_deps)
+
+# Header-only; the companion program's command line.
+find_package(CLI11 CONFIG QUIET)
+if(NOT CLI11_FOUND)
+  message(FATAL_ERROR "CLI11 not found: install the Debian package 'libcli11-dev' (or run tools/install-deps.sh)")
+endif()

@@ -38,7 +38,7 @@ struct TestNetworks
     ProteinNode* node(uint32_t g, const std::string& name) { return store.Get(g, name, false); }
 
     // Graphlet counts of one name; the other orbits stay 0.
-    void setGraphlets(uint32_t g, const std::string& name, const std::vector<std::pair<int, uint32_t>>& counts)
+    void setGraphlets(uint32_t g, const std::string& name, const std::vector<std::pair<int, uint64_t>>& counts)
     {
         NodePrototype* p = store._GetProto(name, g);
         for (const auto& c : counts)

@@ -420,6 +420,42 @@ TEST_F(EndToEnd, AgentsThatDoNotFitThePreparedDataAreDropped)
     EXPECT_NE(r.out.find("Done round #2, "), std::string::npos);
 }
 
+TEST_F(EndToEnd, SignatureCountsBeyond32BitsTellTheProteinsApart)
+{
+    writePair();
+    // Orbit 14 is the only difference between the proteins, and every count is
+    // a multiple of 2^32: cut to 32 bits they would all look the same.
+    std::string ga, gb;
+    for (int i = 0; i < kNodes; ++i)
+    {
+        std::string counts;
+        for (int k = 0; k < 73; ++k)
+            counts += " " + std::to_string(k == 14 ? (uint64_t(i) + 1) << 32 : 0);
+        ga += "a" + std::to_string(i) + counts + "\n";
+        gb += bName(i) + counts + "\n";
+    }
+    writeFile("a.gdv", ga);
+    writeFile("b.gdv", gb);
+    RunResult r = runKestan(withArgs(pairArgs(), {"--grsig", "a.gdv", "A", "--grsig", "b.gdv", "B", "--pop", "4",
+                                                  "--maxiter", "1", "--save", "s.state", "-c", "evo_greedyInitOnInit=1",
+                                                  "-c", "weightGED=0", "-c", "weightPairsum=1"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ReadGraphletSigs: a.gdv -> 12\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ReadGraphletSigs: b.gdv -> 12\n"), std::string::npos);
+    int pairs = 0;
+    for (const std::string& line : splitLines(readFile("s.state.txt")))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> f = splitFields(line, '\t');
+        ASSERT_GE(f.size(), 3u) << line;
+        EXPECT_EQ(f[1], bName(std::stoi(f[0].substr(1)))) << line;
+        EXPECT_EQ(f[2], "0") << line;
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, kNodes);
+}
+
 // A batch system stops a job with SIGTERM, a closed terminal sends SIGHUP:
 // both end the run like the first Ctrl-C, with results and state saved.
 TEST_F(EndToEnd, StopSignalsSaveAndTheStateResumes)

@@ -60,3 +60,19 @@ TEST(ProgressBar, RedrawsOnlyWhenThePercentageChanges)
     }
     EXPECT_EQ(countDrawings(testing::internal::GetCapturedStdout()), 101u);
 }
+
+TEST(ProgressBar, DrawnOnTheStreamItIsGiven)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        ProgressBar bar(2, stderr);
+        bar.Step(false);
+        bar.Step(false);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "\r[" + std::string(50, ' ') + "]   0% (0/2)\r" + "\r[" + std::string(25, '=') +
+                       std::string(25, ' ') + "]  50% (1/2)\r" + "\r[" + std::string(50, '=') + "] 100% (2/2)\r\n");
+}

@@ -180,6 +180,7 @@ TEST(ProteinHolder, LogarithmsCoverEveryPrototypeAndNode)
     NodePrototype* lonely = ph._GetProto("lonely", 1);
     lonely->graphletCounts[0] = 6;
     lonely->graphletCounts[72] = 0;
+    lonely->graphletCounts[3] = (uint64_t(1) << 40) + 3;
     ph.Get(0, "A", false)->proto->graphletCounts[5] = 1;
 
     testing::internal::CaptureStdout();
@@ -190,6 +191,7 @@ TEST(ProteinHolder, LogarithmsCoverEveryPrototypeAndNode)
 
     EXPECT_DOUBLE_EQ(lonely->graphletLogs[0], std::log(7.0));
     EXPECT_DOUBLE_EQ(lonely->graphletLogs[72], 0.0);
+    EXPECT_EQ(lonely->graphletLogs[3], std::log(1099511627780.0));
     NodePrototype* a = ph.Get(0, "A", false)->proto;
     NodePrototype* b = ph.Get(0, "B", false)->proto;
     EXPECT_DOUBLE_EQ(a->graphletLogs[5], std::log(2.0));

@@ -290,7 +290,7 @@ TEST_F(Readers, GraphletMalformedLinesAbortTheRead)
         {"blank-only line after a blank line", "\n \t\n", "ReadGraphletSigs ERROR: name empty?!\n"},
         {"negative count", sigLine("A", 73) + "C 1 -2" + sigLine("", 71),
          "ReadGraphletSigs(g.txt) Line 2: Expected more data at index 1\n"},
-        {"count beyond 32 bits", "D 4294967296" + sigLine("", 72),
+        {"count beyond 64 bits", "D 18446744073709551616" + sigLine("", 72),
          "ReadGraphletSigs(g.txt) Line 1: Expected more data at index 0\n"},
         {"name only", "\n\nE\n", "ReadGraphletSigs(g.txt) Line 3: Expected more data at index 0\n"},
     };
@@ -314,9 +314,9 @@ TEST_F(Readers, GraphletMalformedLinesAbortTheRead)
 
 TEST_F(Readers, GraphletLargestCountAndEmptyFile)
 {
-    std::string line = "Z";
-    for (int i = 0; i < 73; ++i)
-        line += " 4294967295";
+    std::string line = "Z 4294967296";
+    for (int i = 1; i < 73; ++i)
+        line += " 18446744073709551615";
     writeFile("g.txt", line + "\n");
     writeFile("empty.txt", "");
     ProteinHolder ph(settings);
@@ -325,7 +325,8 @@ TEST_F(Readers, GraphletLargestCountAndEmptyFile)
     EXPECT_TRUE(ph.ReadGraphletSigs("empty.txt", 0));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ReadGraphletSigs: g.txt -> 1\nReadGraphletSigs: empty.txt -> 0\n");
-    EXPECT_EQ(ph.protos[1]["Z"]->graphletCounts[72], 4294967295u);
+    EXPECT_EQ(ph.protos[1]["Z"]->graphletCounts[0], 4294967296u);
+    EXPECT_EQ(ph.protos[1]["Z"]->graphletCounts[72], 18446744073709551615u);
 }
 
 // ---------------------------------------------------------------- BLAST matrix

@@ -65,7 +65,7 @@ void buildGraphletNetworks(TestNetworks& t, bool graphlets)
         for (const char* n : names[g])
             if (n)
             {
-                std::vector<std::pair<int, uint32_t>> counts;
+                std::vector<std::pair<int, uint64_t>> counts;
                 for (int i = 0; i < GRAPHLET_ORBITS; i += 1 + int(seed % 5))
                     counts.push_back({i, (seed * 7919u + uint32_t(i) * 31u) % 40u});
                 t.setGraphlets(g, n, counts);
@@ -108,19 +108,22 @@ TEST_F(SimilarityTest, NodeDegreeDistance)
         const ProteinNode *a = t.node(0, c.a), *b = t.node(0, c.b);
         EXPECT_NEAR(calcNodeDegreeDistance(a, b), c.expected, 1e-15);
         EXPECT_EQ(calcNodeDegreeDistance(a, b), calcNodeDegreeDistance(b, a));
+        EXPECT_EQ(calcDegreeDistance(a->inNeighbors.size(), a->outNeighbors.size(), b->inNeighbors.size(),
+                                     b->outNeighbors.size()),
+                  calcNodeDegreeDistance(a, b));
     }
 }
 
 TEST_F(SimilarityTest, GraphletDistance)
 {
     const double ln2 = std::log(2.0), ln3 = std::log(3.0);
-    std::vector<std::pair<int, uint32_t>> allOnes;
+    std::vector<std::pair<int, uint64_t>> allOnes;
     for (int i = 0; i < GRAPHLET_ORBITS; ++i)
         allOnes.push_back({i, 1});
     struct Case
     {
         const char* what;
-        std::vector<std::pair<int, uint32_t>> a, b;
+        std::vector<std::pair<int, uint64_t>> a, b;
         double expected;
         double tolerance;
     } cases[] = {
@@ -134,6 +137,12 @@ TEST_F(SimilarityTest, GraphletDistance)
          1e-16},
         // Every weight at once: the stored weights sum to 30.247319907966364.
         {"every orbit, 0 against 1", {}, allOnes, ln2 / ln3 * 30.247319907966364 / NORM, 1e-14},
+        // A hub's star orbit: beyond 32 bits, it must not wrap to a small count.
+        {"orbit 0, 2^32 + 5 against 1",
+         {{0, 4294967301u}},
+         {{0, 1}},
+         (std::log(4294967302.0) - ln2) / std::log(4294967303.0) / NORM,
+         1e-16},
     };
     for (const Case& c : cases)
     {
@@ -148,6 +157,15 @@ TEST_F(SimilarityTest, GraphletDistance)
         const ProteinNode *a = t.node(0, "a"), *b = t.node(0, "b");
         EXPECT_NEAR(calcGraphletDistance(a, b), c.expected, c.tolerance);
         EXPECT_EQ(calcGraphletDistance(a, b), calcGraphletDistance(b, a));
+        // Loose prototypes, as the companion program makes them, score the same.
+        NodePrototype pa("a"), pb("b");
+        for (const auto& k : c.a)
+            pa.graphletCounts[k.first] = k.second;
+        for (const auto& k : c.b)
+            pb.graphletCounts[k.first] = k.second;
+        pa.computeGraphletLogs();
+        pb.computeGraphletLogs();
+        EXPECT_EQ(calcGraphletDistance(pa, pb), calcGraphletDistance(a, b));
     }
 }
 

@@ -116,6 +116,19 @@ RunResult runKestan(const std::vector<std::string>& args)
     return runCommand(kestanCommand(args) + " 2>kestan-stderr.txt");
 }
 
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args)
+{
+    std::string cmd = shellQuote(binary);
+    for (const std::string& a : args)
+        cmd += " " + shellQuote(a);
+    return runCommand(cmd + " 2>kestan-stderr.txt </dev/null");
+}
+
+RunResult runTools(const std::vector<std::string>& args)
+{
+    return runProgram(KESTAN_TOOLS_BINARY, args);
+}
+
 RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsigned long kib)
 {
     return runCommand("ulimit -v " + std::to_string(kib) + " && exec " + kestanCommand(args) +

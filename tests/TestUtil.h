@@ -32,8 +32,12 @@ struct RunResult
     std::string out;  // standard output
     std::string err;  // standard error
 };
+// Runs a program with the given arguments in the current directory.
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args);
 // Runs the real kestan binary with the given arguments in the current directory.
 RunResult runKestan(const std::vector<std::string>& args);
+// The same for kestan-tools.
+RunResult runTools(const std::vector<std::string>& args);
 // The same with the address space limited to this many KiB (ulimit -v).
 RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsigned long kib);
 // The same as a user without special rights: as root, the program runs as

@@ -157,6 +157,41 @@ TEST(ThreadPool, StartAndJoinMessagesInOrder)
     EXPECT_EQ(lines.size(), 1u + 3 * 3);
 }
 
+TEST(ThreadPool, MessagesGoToTheGivenStreamOrNowhere)
+{
+    // Start, three lines per worker, the refused job.
+    struct Case
+    {
+        FILE* console;
+        size_t stderrLines;
+    } cases[] = {{stderr, 1 + 2 * 3 + 1}, {nullptr, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.console ? "stderr" : "none");
+        StdoutCapture cap;
+        testing::internal::CaptureStderr();
+        int ran = 0;
+        {
+            ThreadPool pool(c.console);
+            pool.start(2);
+            pool.addJob([](MTRand&, void* item, void*, void*) { ++*static_cast<int*>(item); }, &ran, nullptr,
+                        nullptr);
+            pool.waitUntilEmpty();
+            pool.quit(true);
+            pool.addJob([](MTRand&, void*, void*, void*) {}, nullptr, nullptr, nullptr);  // refused, silently
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(cap.take(), "");
+        std::vector<std::string> lines = splitLines(err);
+        EXPECT_EQ(lines.size(), c.stderrLines) << err;
+        if (c.console)
+        {
+            EXPECT_EQ(lines[0], "ThreadPool start: 2 workers");
+        }
+    }
+}
+
 TEST(ThreadPool, StartZeroUsesOnlineProcessors)
 {
     unsigned cores = std::thread::hardware_concurrency();

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds kestan and aligns the two shipped example networks (300 proteins each,
-# B a renamed, perturbed copy of A). Writes example-run/ with the state file,
-# the results report and the statistics log.
+# Builds kestan and kestan-tools and aligns the two shipped example networks
+# (300 and 299 proteins, B a renamed, perturbed copy of A) with the pipeline:
+# graphlet signatures, 30 seconds of search, completion. Writes example-run/
+# with the alignment, kestan's state, report and statistics log, then counts
+# the pairs that agree with the true mapping.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target kestan
+cmake --build build -j "$(nproc)" --target kestan kestan-tools
 mkdir -p example-run
-cd example-run
-../build/kestan --groups A B --sif ../examples/netA.sif A --sif ../examples/netB.sif B \
-  --maxiter 300 --save example.state --logfile example.log "$@"
+build/kestan-tools align examples/netA.sif examples/netB.sif --maxsecs 30 -o example-run/example "$@"
 echo
-echo "Results: example-run/example.state.txt (true mapping: examples/true_mapping.txt)"
+awk -F'\t' 'FNR == NR { if ($1 !~ /^#/) truth[$1] = $2; next }
+            { n++; if (truth[$1] == $2) ok++ }
+            END { printf "Pairs agreeing with examples/true_mapping.txt: %d of %d\n", ok, n }' \
+  examples/true_mapping.txt example-run/example.aln
+echo "Alignment: example-run/example.aln (kestan's report: example-run/example.state.txt)"

@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-ProgressBar::ProgressBar(unsigned t) : total(t), current(0), percent(0), lastShown(0)
+ProgressBar::ProgressBar(unsigned t, FILE* o) : total(t), current(0), percent(0), lastShown(0), out(o)
 {
     Update(true);
 }
 
 ProgressBar::~ProgressBar()
 {
-    fputs("\n", stdout);
-    fflush(stdout);
+    fputs("\n", out);
+    fflush(out);
 }
 
 void ProgressBar::Step(bool force)
@@ -42,6 +42,6 @@ void ProgressBar::Print()
     for (uint32_t i = 0; i < 50; ++i)
         bar[i] = i < fill ? '=' : ' ';
     bar[50] = 0;
-    printf("\r[%s] %3u%% (%u/%u)\r", bar, percent, current, total);
-    fflush(stdout);
+    fprintf(out, "\r[%s] %3u%% (%u/%u)\r", bar, percent, current, total);
+    fflush(out);
 }

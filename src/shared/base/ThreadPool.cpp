@@ -30,7 +30,8 @@ static uint64_t systemThreadLimit()
     return v;
 }
 
-ThreadPool::ThreadPool() : _quitting(false), _running(0), _spawned(0), _launched(0)
+ThreadPool::ThreadPool(FILE* console)
+    : _quitting(false), _running(0), _spawned(0), _launched(0), _console(console)
 {
 }
 
@@ -65,10 +66,12 @@ void ThreadPool::start(uint64_t n)
     if (n == 0)
     {
         cores = countCPUCores();
-        printf("ThreadPool: Detected %u CPU cores\n", cores);
+        if (_console)
+            fprintf(_console, "ThreadPool: Detected %u CPU cores\n", cores);
     }
     uint32_t count = resolveWorkerCount(n, cores);
-    printf("ThreadPool start: %u workers\n", count);
+    if (_console)
+        fprintf(_console, "ThreadPool start: %u workers\n", count);
     _spawnWorkers(count);
 }
 
@@ -126,7 +129,8 @@ int ThreadPool::_WorkerMain(void* data)
     ThreadPool& pool = self->_pool;
     Waitable& sync = pool._sync;
 
-    printf("Worker thread #%u started.\n", self->_id);
+    if (pool._console)
+        fprintf(pool._console, "Worker thread #%u started.\n", self->_id);
     if (self->_startNext)
         self->_startNext->start(_WorkerMain);
 
@@ -159,7 +163,8 @@ int ThreadPool::_WorkerMain(void* data)
             break;
     }
 
-    printf("Worker thread #%u exiting.\n", self->_id);
+    if (pool._console)
+        fprintf(pool._console, "Worker thread #%u exiting.\n", self->_id);
     return 0;
 }
 
@@ -167,7 +172,8 @@ bool ThreadPool::addJobUnsafe(JobFunc func, void* item, void* context, void* ext
 {
     if (_quitting || !func)
     {
-        printf("ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(func));
+        if (_console)
+            fprintf(_console, "ThreadPool: AddJob %p -- IGNORED because quitting\n", reinterpret_cast<void*>(func));
         return false;
     }
     _jobs.push_back(new Job{func, item, context, extra});
@@ -227,7 +233,8 @@ void ThreadPool::quit(bool join)
     {
         for (size_t i = 0; i < _workers.size(); ++i)
         {
-            printf("ThreadPool: Join thread #%u\n", unsigned(i));
+            if (_console)
+                fprintf(_console, "ThreadPool: Join thread #%u\n", unsigned(i));
             _joinWorker(_workers[i]);
         }
     }

@@ -5,6 +5,7 @@
 // functions always run without it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -28,7 +29,9 @@ unsigned countCPUCores();
 class ThreadPool
 {
 public:
-    ThreadPool();
+    // The pool's messages go to `console`; none when it is null (for tools
+    // whose standard output carries data).
+    explicit ThreadPool(FILE* console = stdout);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -77,6 +80,7 @@ private:
     // until every thread is up (both under the lock).
     uint32_t _spawned;
     uint32_t _launched;
+    FILE* _console;
     bool _seeded = false;
     uint32_t _seed = 0;
 };

@@ -11,6 +11,7 @@
 #include "Matrix.h"
 #include "NodeMapping.h"
 
+class NodePrototype;
 class ProteinHolder;
 class ProteinNode;
 class MTRand;
@@ -121,3 +122,7 @@ public:
 // Node similarities (symmetric, in [0, 1)).
 double calcNodeDegreeDistance(const ProteinNode* a, const ProteinNode* b);
 double calcGraphletDistance(const ProteinNode* a, const ProteinNode* b);
+// The same from bare degrees and from prototypes whose logarithms are set
+// (NodePrototype::computeGraphletLogs), for proteins outside a prepared store.
+double calcDegreeDistance(uint64_t inA, uint64_t outA, uint64_t inB, uint64_t outB);
+double calcGraphletDistance(const NodePrototype& a, const NodePrototype& b);

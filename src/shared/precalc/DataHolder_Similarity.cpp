@@ -136,7 +136,7 @@ inline double degreeDistance(const DegreeInfo& a, const DegreeInfo& b)
 
 struct GraphletInfo
 {
-    const uint32_t* counts;
+    const uint64_t* counts;
     const double* logs;
     double lnCount2[GRAPHLET_ORBITS];
 
@@ -191,16 +191,27 @@ double calcNodeDegreeDistance(const ProteinNode* a, const ProteinNode* b)
     return (dIn + dOut) * 0.5;
 }
 
-double calcGraphletDistance(const ProteinNode* a, const ProteinNode* b)
+double calcDegreeDistance(uint64_t inA, uint64_t outA, uint64_t inB, uint64_t outB)
 {
-    const uint32_t* ca = a->proto->graphletCounts;
-    const uint32_t* cb = b->proto->graphletCounts;
-    const double* la = a->proto->graphletLogs;
-    const double* lb = b->proto->graphletLogs;
+    const double dIn = distTerm(std::log(double(inA) + 1.0), std::log(double(inB) + 1.0), lnPlus2(std::max(inA, inB)));
+    const double dOut =
+        distTerm(std::log(double(outA) + 1.0), std::log(double(outB) + 1.0), lnPlus2(std::max(outA, outB)));
+    return (dIn + dOut) * 0.5;
+}
+
+double calcGraphletDistance(const NodePrototype& a, const NodePrototype& b)
+{
+    const uint64_t* ca = a.graphletCounts;
+    const uint64_t* cb = b.graphletCounts;
     double sum = 0;
     for (int i = 0; i < GRAPHLET_ORBITS; ++i)
-        sum += grletTerm(la[i], lb[i], ORBIT_WEIGHTS[i], lnPlus2(std::max(ca[i], cb[i])));
+        sum += grletTerm(a.graphletLogs[i], b.graphletLogs[i], ORBIT_WEIGHTS[i], lnPlus2(std::max(ca[i], cb[i])));
     return sum / ORBIT_WEIGHT_NORM;
+}
+
+double calcGraphletDistance(const ProteinNode* a, const ProteinNode* b)
+{
+    return calcGraphletDistance(*a->proto, *b->proto);
 }
 
 uint32_t DataHolder::_NodeNamesChecksum() const

@@ -122,11 +122,7 @@ void ProteinHolder::_PrecalcGraphletLogs()
     puts("Precalculating graphlet logs...");
     for (int g = 0; g < 2; ++g)
         for (auto& kv : protos[g])
-        {
-            NodePrototype* p = kv.second;
-            for (int i = 0; i < GRAPHLET_ORBITS; ++i)
-                p->graphletLogs[i] = log(double(p->graphletCounts[i]) + 1.0);
-        }
+            kv.second->computeGraphletLogs();
 }
 
 void ProteinHolder::_PrecalcDegreeLogs()

@@ -1,47 +1,10 @@
-#include <cctype>
-#include <charconv>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include "ProteinHolder.h"
+#include "SignatureLine.h"
 #include "TextUtils.h"
-
-namespace {
-
-// Next white-space separated token of `line` from `pos` on; false at the end.
-bool nextToken(const std::string& line, size_t& pos, size_t& start, size_t& len)
-{
-    size_t n = line.size();
-    while (pos < n && isspace((unsigned char)line[pos]))
-        ++pos;
-    if (pos == n)
-        return false;
-    start = pos;
-    while (pos < n && !isspace((unsigned char)line[pos]))
-        ++pos;
-    len = pos - start;
-    return true;
-}
-
-// Reads one decimal count like stream extraction would: leading white space
-// skipped, the digits taken, parsing stops at the first other character (so
-// "1.5" gives 1 and leaves ".5" for the next read, which then fails). A sign
-// or a value beyond 32 bits is a malformed count.
-bool readCount(const std::string& line, size_t& pos, uint32_t& out)
-{
-    size_t n = line.size();
-    while (pos < n && isspace((unsigned char)line[pos]))
-        ++pos;
-    const char* first = line.data() + pos;
-    const char* last = line.data() + n;
-    auto r = std::from_chars(first, last, out);
-    if (r.ec != std::errc())
-        return false;
-    pos += size_t(r.ptr - first);
-    return true;
-}
-
-}  // namespace
 
 bool ProteinHolder::ReadGraphletSigs(const std::string& path, uint32_t group)
 {
@@ -64,13 +27,15 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& path, uint32_t group)
         if (line.empty())
             continue;
 
-        size_t pos = 0, start = 0, len = 0;
-        if (!nextToken(line, pos, start, len))
+        uint64_t counts[GRAPHLET_ORBITS];
+        unsigned index = 0;
+        bool excess = false;
+        SignatureLine::Result r = SignatureLine::parse(line, name, counts, index, excess);
+        if (r == SignatureLine::NO_NAME)
         {
             puts("ReadGraphletSigs ERROR: name empty?!");
             return false;
         }
-        name.assign(line, start, len);
         fixProteinName(name);
         NodePrototype* target = _GetProto(name, group);
         if (target->hasGraphlets)
@@ -81,15 +46,14 @@ bool ProteinHolder::ReadGraphletSigs(const std::string& path, uint32_t group)
         else
             ++signatures;
 
-        for (unsigned i = 0; i < GRAPHLET_ORBITS; ++i)
+        // A failing line leaves the counts read so far with its prototype.
+        std::copy(counts, counts + index, target->graphletCounts);
+        if (r == SignatureLine::BAD_COUNT)
         {
-            if (!readCount(line, pos, target->graphletCounts[i]))
-            {
-                printf("ReadGraphletSigs(%s) Line %u: Expected more data at index %u\n", path.c_str(), lineNo, i);
-                return false;
-            }
+            printf("ReadGraphletSigs(%s) Line %u: Expected more data at index %u\n", path.c_str(), lineNo, index);
+            return false;
         }
-        if (nextToken(line, pos, start, len))
+        if (excess)
             printf("ReadGraphletSigs(%s) Line %u: Excess data at end of line\n", path.c_str(), lineNo);
         target->hasGraphlets = true;
     }

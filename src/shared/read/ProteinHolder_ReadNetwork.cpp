@@ -1,44 +1,9 @@
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 
+#include "NetworkFormat.h"
 #include "ProteinHolder.h"
 #include "TextUtils.h"
-
-namespace {
-
-// Splits one line into at most `maxTokens` white-space separated tokens.
-// Each line is split on its own, so a short line never inherits tokens
-// from the line before it.
-unsigned splitTokens(const std::string& line, std::string* tokens, unsigned maxTokens)
-{
-    unsigned n = 0;
-    size_t i = 0, len = line.size();
-    while (n < maxTokens)
-    {
-        while (i < len && isspace((unsigned char)line[i]))
-            ++i;
-        if (i == len)
-            break;
-        size_t start = i;
-        while (i < len && !isspace((unsigned char)line[i]))
-            ++i;
-        tokens[n++].assign(line, start, i - start);
-    }
-    return n;
-}
-
-bool isDirectedType(const std::string& t)
-{
-    return t == "directededge" || t == "directed" || t == "d";
-}
-
-bool isUndirectedType(const std::string& t)
-{
-    return t == "undirectededge" || t == "undirected" || t == "u";
-}
-
-}  // namespace
 
 bool ProteinHolder::ReadNetwork(const std::string& path)
 {
@@ -56,7 +21,7 @@ bool ProteinHolder::ReadNetwork(const std::string& path)
     std::string tok[3];
     while (std::getline(in, line))
     {
-        unsigned n = splitTokens(line, tok, 3);
+        unsigned n = NetworkFormat::splitTokens(line, tok, 3);
         if (n == 0)
             continue;
         uint32_t group;
@@ -92,18 +57,16 @@ bool ProteinHolder::ReadNetworkSIF(const std::string& path, uint32_t group)
 
     unsigned connections = 0;
     std::string a, type, b;
-    while (in >> a >> type >> b)
+    while (NetworkFormat::readSifTriple(in, a, type, b))
     {
-        fixProteinName(a);
-        fixProteinName(b);
-        strToLower(type);
-        if (isDirectedType(type))
+        NetworkFormat::SifType t = NetworkFormat::sifType(type);
+        if (t == NetworkFormat::SIF_DIRECTED)
         {
             if (_AddPairByName(group, a, b))
                 ++connections;
             continue;
         }
-        if (!isUndirectedType(type))
+        if (t == NetworkFormat::SIF_UNKNOWN)
             printf("ReadNetwork: WARNING: Unknown interaction type '%s', assuming undirected!\n", type.c_str());
         if (_AddPairByName(group, a, b) && _AddPairByName(group, b, a))
             ++connections;

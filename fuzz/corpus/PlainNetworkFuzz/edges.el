@@ -1,0 +1,5 @@
+# list
+A B
+B	C extra
+C C
+A B

@@ -1,0 +1,65 @@
+#pragma once
+// A network file read as an undirected simple graph: the protein names and the
+// distinct interactions between them, with a tally of what was dropped on the
+// way (self-loops, repeated interactions, directions). Used where a network is
+// needed as a graph rather than as one side of an alignment.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "NetworkFormat.h"
+
+class PlainNetwork
+{
+  public:
+    // Reads a whole file. `group` picks the group of an NTW file (it may be
+    // empty when the file holds one group only) and must be empty for the
+    // other formats. On failure returns false with `error` set to one line
+    // (no line feed) and leaves the network empty.
+    bool read(const std::string& path, NetworkFormat::Kind kind, const std::string& group, std::string& error);
+
+    // Building by hand: names first seen get the next index; then finish().
+    uint32_t addNode(const std::string& name);
+    // One interaction as written in the file, in file order.
+    void addInteraction(uint32_t a, uint32_t b, bool directed);
+    // Sorts the interactions into `edges` and counts what was dropped.
+    void finish();
+
+    // Index of a name, or -1.
+    int64_t find(const std::string& name) const;
+    size_t nodeCount() const { return names.size(); }
+    // "" when the file was a simple graph as written, else one sentence naming
+    // each change, e.g. "dropped 2 self-loops and 1 repeated interaction;
+    // ignored the direction of 3 one-way interactions".
+    std::string droppedSummary() const;
+
+    std::vector<std::string> names;
+    // Distinct interactions (a, b) with a < b, sorted.
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    uint64_t interactions = 0; // as written in the file, self-loops included
+    uint64_t selfLoops = 0;
+    // Interactions that add no direction to a pair already linked: a second
+    // "A B" line, or "B u A" after "A u B". "A d B" then "B d A" is one
+    // interaction in both directions, not a repeat.
+    uint64_t repeated = 0;
+    uint64_t oneWay = 0;       // pairs linked in one direction only
+    uint64_t unknownTypes = 0; // SIF interactions of an unknown type (read as undirected)
+    std::string group;         // the NTW group read
+
+  private:
+    struct Record
+    {
+        uint32_t lo, hi;
+        uint8_t mask; // bit 0: lo -> hi, bit 1: hi -> lo
+    };
+    bool _ReadSIF(std::istream& in, const std::string& path, std::string& error);
+    bool _ReadNTW(std::istream& in, const std::string& path, const std::string& group, std::string& error);
+    bool _ReadEdgeList(std::istream& in, const std::string& path, std::string& error);
+    bool _ReadLEDA(std::istream& in, const std::string& path, std::string& error);
+    void _Clear();
+
+    std::unordered_map<std::string, uint32_t> _index;
+    std::vector<Record> _records;
+};

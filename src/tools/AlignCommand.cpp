@@ -1,0 +1,238 @@
+#include "AlignCommand.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "KestanProcess.h"
+#include "ToolCommon.h"
+
+const unsigned AlignCommand::kDefaultPop = 400;
+
+namespace
+{
+const char* kName = "align";
+
+// The file name without its folder and its last extension.
+std::string stem(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = base.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+// An absolute form of a path whose folder exists; "" (errno set) otherwise.
+std::string absolute(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    char* real = realpath(dir.c_str(), nullptr);
+    if (!real)
+        return "";
+    std::string r = real;
+    free(real);
+    return (r == "/" ? r : r + "/") + base;
+}
+
+// kestan is installed and built beside this program.
+std::string siblingKestan()
+{
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0)
+        return "";
+    std::string path(self, size_t(n));
+    return path.substr(0, path.find_last_of('/') + 1) + "kestan";
+}
+} // namespace
+
+AlignCommand::AlignCommand(CLI::App& app)
+{
+    _sub = app.add_subcommand(kName, "Align two networks in one command: make kestan's inputs (graphlet "
+                                     "signatures included), run the search within the time budget, complete the "
+                                     "alignment on the smaller network and print its EC, ICS and S3.");
+    _sub->add_option("NET1", _side[0].path, "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
+    _sub->add_option("NET2", _side[1].path, "Second network, in any of the same formats")->required();
+    _sub->add_option("-o,--output", _prefix,
+                     "Write PREFIX.aln, PREFIX.state (+ .txt report), PREFIX.log and the work folder PREFIX.work "
+                     "(default: the two file names, NET1-NET2)")
+        ->type_name("PREFIX");
+    _sub->add_option("--maxsecs", _maxSecs,
+                     "Time budget of the whole command in seconds, counting included (default 600; 0: no limit, "
+                     "until Ctrl-C)")
+        ->type_name("S");
+    _sub->add_option("--threads", _threads, "Worker threads (default 0: one per processor)")->type_name("N");
+    _sub->add_option("--pop", _pop, "Population size of the search (default " + std::to_string(kDefaultPop) + ")")
+        ->type_name("N");
+    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance");
+    _sub->add_flag("--no-graphlets", _noGraphlets, "Align without graphlet signatures");
+    _sub->add_option("--blast", _blast, "kestan's BLAST score matrix (group 1 = NET1, 2 = NET2)")->type_name("F");
+    _sub->add_option("--seqsim", _seqsim, "Sequence similarities, each line a protein of NET1, one of NET2, a value")
+        ->type_name("F");
+    _sub->add_flag("--resume", _resume, "Continue the search saved in PREFIX.state");
+    _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extensions")
+        ->type_name("F");
+    _sub->add_option("--group1", _side[0].group, "The group to read from NET1 when it is an NTW file with two")
+        ->type_name("NAME");
+    _sub->add_option("--group2", _side[1].group, "The group to read from NET2 when it is an NTW file with two")
+        ->type_name("NAME");
+    _sub->footer("Arguments after -- go to kestan unchanged, after the pipeline's own (see kestan's help).\n"
+                 "Ctrl-C ends the search and saves, as for kestan; a second Ctrl-C ends it without saving.");
+}
+
+int AlignCommand::takeKestanOptions(int argc, char** argv)
+{
+    if (argc < 2 || std::string(argv[1]) != kName)
+        return argc;
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == "--")
+        {
+            _kestanOptions.assign(argv + i + 1, argv + argc);
+            return i;
+        }
+    return argc;
+}
+
+bool AlignCommand::selected() const
+{
+    return _sub->parsed();
+}
+
+int AlignCommand::run()
+{
+    const double started = KestanProcess::monotonicNow();
+    const std::string kestan = siblingKestan();
+    if (kestan.empty() || access(kestan.c_str(), X_OK) != 0)
+    {
+        ToolCommon::say(kName, "cannot find kestan beside kestan-tools (looked for \"" + kestan + "\")");
+        return 1;
+    }
+    if (_pop == 0)
+    {
+        ToolCommon::say(kName, "--pop must be at least 1");
+        return 1;
+    }
+    if (_prefix.empty())
+        _prefix = stem(_side[0].path) + "-" + stem(_side[1].path);
+    std::string absPrefix = absolute(_prefix);
+    if (absPrefix.empty())
+    {
+        ToolCommon::say(kName, "cannot write \"" + _prefix + ".aln\": " + strerror(errno));
+        return 1;
+    }
+    _alnPath = _prefix + ".aln";
+    _statePath = absPrefix + ".state";
+    _logPath = absPrefix + ".log";
+    _workDir = absPrefix + ".work";
+
+    const char* labels[2] = {"NET1", "NET2"};
+    for (int k = 0; k < 2; ++k)
+        if (!ToolCommon::readNetwork(kName, _side[k].path, _format, _side[k].group, _side[k].net))
+            return 1;
+    for (int k = 0; k < 2; ++k)
+    {
+        if (_side[k].net.edges.empty())
+        {
+            ToolCommon::say(kName, _side[k].path + ": no interactions to align");
+            return 1;
+        }
+        // kestan's report writes "-" for an empty place.
+        if (_side[k].net.find("-") >= 0)
+        {
+            ToolCommon::say(kName, _side[k].path + ": a protein named \"-\" cannot be told from an empty place in "
+                                                   "kestan's report; rename it");
+            return 1;
+        }
+    }
+    // kestan runs in the work folder.
+    for (std::string* f : {&_blast, &_seqsim})
+        if (!f->empty())
+        {
+            std::string abs = absolute(*f);
+            if (abs.empty() || access(abs.c_str(), R_OK) != 0)
+            {
+                ToolCommon::say(kName, "cannot read \"" + *f + "\": " + strerror(errno));
+                return 1;
+            }
+            *f = abs;
+        }
+
+    if (mkdir(_workDir.c_str(), 0777) != 0 && errno != EEXIST)
+    {
+        ToolCommon::say(kName, "cannot make the work folder \"" + _workDir + "\": " + strerror(errno));
+        return 1;
+    }
+    struct stat st;
+    if (stat(_workDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    {
+        ToolCommon::say(kName, "\"" + _workDir + "\" is in the way of the work folder");
+        return 1;
+    }
+    for (int k = 0; k < 2; ++k)
+        if (!_WriteSif(_side[k]))
+            return 1;
+    if (_resume && !_CheckResume())
+        return 1;
+    if (!_noGraphlets)
+        for (int k = 0; k < 2; ++k)
+            if (!_Signatures(_side[k], labels[k]))
+                return 1;
+
+    // The budget covers everything; what is left after the preparation goes
+    // to the search, less a reserve for kestan's save and the completion.
+    double deadline = 0;
+    unsigned searchSecs = 0;
+    if (_maxSecs > 0)
+    {
+        // kestan's state file holds some 4 * pop agents of all positions, and
+        // is written at about 20 MB/s (2.5 bytes per position).
+        const double positions = double(_side[0].net.nodeCount() + _side[1].net.nodeCount());
+        const double reserve = 0.75 + double(_pop) * positions / 2e6;
+        deadline = started + _maxSecs - reserve;
+        const double left = deadline - KestanProcess::monotonicNow();
+        searchSecs = left < 1 ? 1 : unsigned(left);
+    }
+
+    const std::string console = _workDir + "/kestan-console.txt";
+    ToolCommon::say(kName, (searchSecs ? "searching for up to " + std::to_string(searchSecs) + " s"
+                                       : std::string("searching until Ctrl-C or a perfect alignment")) +
+                               " (kestan's console: " + console + ")");
+    KestanProcess child(kestan, _KestanArgs(searchSecs), _workDir, console);
+    const time_t launched = time(nullptr);
+    std::string error;
+    if (!child.run(deadline, isatty(STDERR_FILENO) != 0, error))
+    {
+        ToolCommon::say(kName, error);
+        return 1;
+    }
+    if (!child.exited || child.exitStatus != 0)
+    {
+        std::string why = child.exited ? "kestan failed (exit status " + std::to_string(child.exitStatus) + ")"
+                                       : "kestan was ended by signal " + std::to_string(child.termSignal);
+        if (child.exited && child.exitStatus == 3)
+            why = "kestan could not write its final results or state (exit status 3)";
+        if (!child.exited && child.interrupts > 1)
+            why = "a second interrupt ended kestan without saving";
+        else if (!child.exited && child.interrupts > 0 && !child.searchBegan)
+            why = "interrupted before the search began; nothing was saved";
+        ToolCommon::say(kName, why + "; the end of its console (" + console + "):");
+        for (const std::string& line : child.tail)
+            fprintf(stderr, "  %s\n", line.c_str());
+        return 1;
+    }
+    struct stat rs;
+    if (stat((_statePath + ".txt").c_str(), &rs) != 0 || rs.st_mtime < launched)
+    {
+        ToolCommon::say(kName, "kestan wrote no results to \"" + _statePath + ".txt\"");
+        return 1;
+    }
+    return _Finish();
+}

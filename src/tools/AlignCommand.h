@@ -1,0 +1,73 @@
+#pragma once
+// kestan-tools align NET1 NET2 [options] [-- KESTAN-OPTIONS...]: from two
+// network files to a finished, scored alignment in one command. It writes the
+// inputs kestan reads into PREFIX.work/ (the networks as SIF, their graphlet
+// signatures, both named after the network's content so that a second run
+// finds them), runs kestan within the time budget, completes kestan's
+// alignment on the smaller network and writes it to PREFIX.aln, beside
+// kestan's own state, report and log; then prints EC, ICS and S3.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PlainNetwork.h"
+#include "SignatureMaker.h"
+
+namespace CLI
+{
+class App;
+}
+
+class AlignCommand
+{
+  public:
+    explicit AlignCommand(CLI::App& app);
+    // Takes the arguments after "--" of an align command line for kestan;
+    // returns the argument count that is left for the command-line parser.
+    int takeKestanOptions(int argc, char** argv);
+    bool selected() const;
+    // The exit status.
+    int run();
+
+    // kestan's own population size: no other setting did better in trials.
+    static const unsigned kDefaultPop;
+
+  private:
+    struct Side
+    {
+        std::string path;
+        std::string group;
+        PlainNetwork net;
+        std::string hash;    // of the SIF text
+        std::string sifFile; // in the work directory
+        std::string sigFile; // in the work directory; empty without signatures
+        std::vector<SignatureMaker::Counts> sigs;
+    };
+
+    bool _WriteSif(Side& side);
+    bool _Signatures(Side& side, const char* label);
+    std::vector<std::string> _KestanArgs(unsigned maxSecs) const;
+    // Checks that the saved search is on these networks; the signatures are
+    // used as they were when it began.
+    bool _CheckResume();
+    int _Finish();
+
+    CLI::App* _sub;
+    Side _side[2];
+    std::string _prefix;
+    std::string _format;
+    std::string _blast;
+    std::string _seqsim;
+    unsigned _maxSecs = 600;
+    unsigned _threads = 0;
+    unsigned _pop = kDefaultPop;
+    bool _noPrematch = false;
+    bool _noGraphlets = false;
+    bool _resume = false;
+    std::vector<std::string> _kestanOptions;
+
+    std::string _workDir;   // absolute
+    std::string _statePath; // absolute
+    std::string _logPath;   // absolute
+    std::string _alnPath;
+};

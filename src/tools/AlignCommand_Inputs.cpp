@@ -1,0 +1,164 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "AlignCommand.h"
+#include "ContentHash.h"
+#include "KestanResults.h"
+#include "SignatureLine.h"
+#include "TextUtils.h"
+#include "ToolCommon.h"
+
+namespace
+{
+const char* kName = "align";
+
+bool readWhole(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return !in.bad();
+}
+
+// The interactions as "A u B" lines, names in byte order within a line and
+// lines sorted: the same network gives the same text whatever file it came from.
+std::string sifText(const PlainNetwork& net)
+{
+    std::vector<std::pair<const std::string*, const std::string*>> lines;
+    lines.reserve(net.edges.size());
+    for (const auto& e : net.edges)
+    {
+        const std::string* a = &net.names[e.first];
+        const std::string* b = &net.names[e.second];
+        if (*b < *a)
+            std::swap(a, b);
+        lines.emplace_back(a, b);
+    }
+    std::sort(lines.begin(), lines.end(),
+              [](const auto& x, const auto& y)
+              { return *x.first != *y.first ? *x.first < *y.first : *x.second < *y.second; });
+    std::string text;
+    for (const auto& l : lines)
+        text += *l.first + " u " + *l.second + "\n";
+    return text;
+}
+} // namespace
+
+bool AlignCommand::_WriteSif(Side& side)
+{
+    const std::string text = sifText(side.net);
+    side.hash = ContentHash::hex(text);
+    side.sifFile = "net-" + side.hash + ".sif";
+    const std::string path = _workDir + "/" + side.sifFile;
+    std::string old;
+    if (readWhole(path, old) && old == text)
+        return true;
+    return ToolCommon::writeText(kName, path, text);
+}
+
+bool AlignCommand::_Signatures(Side& side, const char* label)
+{
+    side.sigFile = "net-" + side.hash + ".gdv73";
+    const std::string path = _workDir + "/" + side.sigFile;
+    const PlainNetwork& net = side.net;
+
+    // A cached file is used when it has a valid line for every protein with
+    // interactions; anything else is counted again.
+    std::string text;
+    if (readWhole(path, text))
+    {
+        std::vector<SignatureMaker::Counts> rows(net.nodeCount(), SignatureMaker::Counts{});
+        std::vector<bool> seen(net.nodeCount(), false);
+        std::istringstream in(text);
+        std::string line, name;
+        bool ok = true;
+        while (ok && std::getline(in, line))
+        {
+            chompNewline(line);
+            if (line.empty())
+                continue;
+            SignatureMaker::Counts counts;
+            unsigned index = 0;
+            bool excess = false;
+            ok = SignatureLine::parse(line, name, counts.data(), index, excess) == SignatureLine::OK && !excess;
+            const int64_t v = ok ? net.find(name) : -1;
+            ok = ok && v >= 0 && !seen[size_t(v)];
+            if (ok)
+            {
+                rows[size_t(v)] = counts;
+                seen[size_t(v)] = true;
+            }
+        }
+        for (const auto& e : net.edges)
+            ok = ok && seen[e.first] && seen[e.second];
+        if (ok)
+        {
+            ToolCommon::say(kName, std::string("graphlet signatures of ") + label + " from " + path);
+            side.sigs.swap(rows);
+            return true;
+        }
+    }
+
+    ToolCommon::say(kName, std::string("counting the graphlet signatures of ") + label + " (" + side.path + ")");
+    side.sigs = SignatureMaker::count(net, _threads);
+    return ToolCommon::writeText(kName, path, SignatureMaker::text(net, side.sigs, true));
+}
+
+std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
+{
+    std::vector<std::string> a;
+    if (_resume)
+        a = {"--resume", _statePath};
+    else
+    {
+        a = {"--groups", "NET1", "NET2", "--sif", _side[0].sifFile, "NET1", "--sif", _side[1].sifFile, "NET2"};
+        if (!_noGraphlets)
+            a.insert(a.end(), {"--grsig", _side[0].sigFile, "NET1", "--grsig", _side[1].sigFile, "NET2"});
+        if (!_blast.empty())
+            a.insert(a.end(), {"--blast", _blast});
+        if (!_seqsim.empty())
+            a.insert(a.end(), {"--seqsim", _seqsim, "NET1"});
+        a.insert(a.end(), {"--save", _statePath, "--pop", std::to_string(_pop)});
+        if (_noPrematch)
+            a.push_back("--no-prematch");
+    }
+    a.insert(a.end(), {"--logfile", _logPath, "--threads", std::to_string(_threads), "--no-workfiles"});
+    if (maxSecs > 0)
+        a.insert(a.end(), {"--maxsecs", std::to_string(maxSecs)});
+    a.insert(a.end(), _kestanOptions.begin(), _kestanOptions.end());
+    return a;
+}
+
+bool AlignCommand::_CheckResume()
+{
+    struct stat st;
+    if (stat(_statePath.c_str(), &st) != 0)
+    {
+        ToolCommon::say(kName, "nothing to resume: there is no \"" + _statePath + "\"");
+        return false;
+    }
+    KestanResults saved;
+    std::string error;
+    if (!saved.readState(_statePath, error))
+    {
+        ToolCommon::say(kName, error);
+        return false;
+    }
+    for (int g = 0; g < 2; ++g)
+        if (saved.networks[g] != std::vector<std::string>{_side[g].sifFile})
+        {
+            ToolCommon::say(kName, "\"" + _statePath +
+                                       "\" holds a search on other networks; run without --resume "
+                                       "to start a new one");
+            return false;
+        }
+    _noGraphlets = saved.signatures[0].empty();
+    return true;
+}

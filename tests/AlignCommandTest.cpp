@@ -1,0 +1,281 @@
+// kestan-tools align end to end: a short run on the shipped examples, a
+// renamed ring aligned perfectly, the signature cache, completion of proteins
+// kestan never sees, passing options on, resuming, and Ctrl-C (or SIGTERM)
+// ending the search with its results saved.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AlignmentMeasures.h"
+#include "PlainNetwork.h"
+#include "TestUtil.h"
+
+namespace
+{
+class AlignCommand : public TempDirTest
+{
+};
+
+const std::string kExamples = std::string(KESTAN_SOURCE_DIR) + "/examples/";
+
+// A ring of 12 with three chords, and the same graph renamed.
+void writeRing()
+{
+    const int edges[][2] = {{0, 1}, {1, 2},  {2, 3},   {3, 4},  {4, 5}, {5, 6}, {6, 7}, {7, 8},
+                            {8, 9}, {9, 10}, {10, 11}, {11, 0}, {0, 6}, {2, 9}, {4, 7}};
+    std::string a, b;
+    for (const auto& e : edges)
+    {
+        a += "a" + std::to_string(e[0]) + "\ta" + std::to_string(e[1]) + "\n";
+        b += "b" + std::to_string((5 * e[0] + 3) % 12) + " u b" + std::to_string((5 * e[1] + 3) % 12) + "\n";
+    }
+    writeFile("ring.el", a);
+    writeFile("ring.sif", b);
+}
+
+// The three measure lines: name, then the value with four decimals.
+std::map<std::string, double> measures(const std::string& out)
+{
+    std::map<std::string, double> m;
+    std::vector<std::string> lines = splitLines(out);
+    EXPECT_EQ(lines.size(), 3u) << out;
+    const char* names[] = {"EC", "ICS", "S3"};
+    for (size_t i = 0; i < lines.size() && i < 3; ++i)
+    {
+        std::vector<std::string> f = splitFields(lines[i], '\t');
+        EXPECT_EQ(f.size(), 2u) << lines[i];
+        EXPECT_EQ(f[0], names[i]);
+        if (f.size() == 2)
+        {
+            EXPECT_EQ(f[1].size(), 6u) << lines[i]; // 0.dddd or 1.0000
+            m[f[0]] = std::stod(f[1]);
+        }
+    }
+    return m;
+}
+
+PlainNetwork readNet(const std::string& path)
+{
+    PlainNetwork n;
+    std::string error;
+    EXPECT_TRUE(n.read(path, NetworkFormat::fromPath(path), "", error)) << error;
+    return n;
+}
+
+// Checks that `aln` is one-to-one and total on the smaller network, and that
+// the printed measures are those of the file. Returns the pairs.
+std::map<std::string, std::string> checkAlignment(const std::string& aln, const std::string& net1,
+                                                  const std::string& net2, const std::string& out)
+{
+    PlainNetwork n1 = readNet(net1), n2 = readNet(net2);
+    const bool firstSmall = n1.nodeCount() <= n2.nodeCount();
+    const PlainNetwork& s = firstSmall ? n1 : n2;
+    const PlainNetwork& l = firstSmall ? n2 : n1;
+    std::vector<uint32_t> map(s.nodeCount(), AlignmentMeasures::kUnaligned);
+    std::map<std::string, std::string> pairs;
+    std::set<std::string> seen2;
+    for (const std::string& line : splitLines(readFile(aln)))
+    {
+        std::vector<std::string> f = splitFields(line, '\t');
+        EXPECT_EQ(f.size(), 2u) << line;
+        if (f.size() != 2)
+            continue;
+        EXPECT_GE(n1.find(f[0]), 0) << line;
+        EXPECT_GE(n2.find(f[1]), 0) << line;
+        EXPECT_TRUE(pairs.emplace(f[0], f[1]).second) << "twice: " << f[0];
+        EXPECT_TRUE(seen2.insert(f[1]).second) << "twice: " << f[1];
+        if (n1.find(f[0]) >= 0 && n2.find(f[1]) >= 0)
+            map[uint32_t(s.find(firstSmall ? f[0] : f[1]))] = uint32_t(l.find(firstSmall ? f[1] : f[0]));
+    }
+    EXPECT_EQ(pairs.size(), s.nodeCount());
+    AlignmentMeasures m = AlignmentMeasures::of(s, l, map);
+    std::map<std::string, double> printed = measures(out);
+    EXPECT_NEAR(printed["EC"], m.ec(), 5e-5);
+    EXPECT_NEAR(printed["ICS"], m.ics(), 5e-5);
+    EXPECT_NEAR(printed["S3"], m.s3(), 5e-5);
+    return pairs;
+}
+
+std::string stateLine(const std::string& path, const std::string& start)
+{
+    for (const std::string& line : splitLines(readFile(path)))
+        if (line.rfind(start, 0) == 0)
+            return line;
+    return "";
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+} // namespace
+
+TEST_F(AlignCommand, ShortRunOnTheExamples)
+{
+    const std::string a = kExamples + "netA.sif", b = kExamples + "netB.sif";
+    RunResult r = runTools({"align", a, b, "--maxsecs", "6", "--threads", "2", "-o", "ex"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    checkAlignment("ex.aln", a, b, r.out);
+    for (const char* f : {"ex.state", "ex.state.txt", "ex.log", "ex.work/kestan-console.txt"})
+        EXPECT_TRUE(fileExists(f)) << f;
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: counting the graphlet signatures of NET1 (" + a + ")\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: ex.aln: 299 pairs (")) << r.err;
+    EXPECT_EQ(stateLine("ex.state", "GRSIGS 0 ").substr(0, 13), "GRSIGS 0 net-");
+    EXPECT_EQ(readFile("ex.state.txt").rfind("## Group 1:                NET1\n", 0), 0u);
+}
+
+TEST_F(AlignCommand, RingIsAlignedPerfectlyAndTheSignaturesAreCached)
+{
+    writeRing();
+    RunResult r = runTools({"align", "ring.el", "ring.sif", "--maxsecs", "30", "--threads", "2", "-o", "p"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::string> pairs = checkAlignment("p.aln", "ring.el", "ring.sif", r.out);
+    for (const auto& kv : pairs)
+        EXPECT_EQ(kv.second, "b" + std::to_string((5 * std::stoi(kv.first.substr(1)) + 3) % 12)) << kv.first;
+    EXPECT_EQ(r.out, "EC\t1.0000\nICS\t1.0000\nS3\t1.0000\n");
+    EXPECT_TRUE(contains(r.err, "counting the graphlet signatures of NET1")) << r.err;
+
+    // The same networks from other files and in another order of lines: no
+    // counting; the cached files are named after the content.
+    std::vector<std::string> lines = splitLines(readFile("ring.el"));
+    std::string reversed = "# again\n";
+    for (size_t i = lines.size(); i-- > 0;)
+        reversed += lines[i] + "\n";
+    writeFile("ring2.el", reversed);
+    r = runTools({"align", "ring2.el", "ring.sif", "--maxsecs", "30", "--threads", "2", "-o", "p"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "EC\t1.0000\nICS\t1.0000\nS3\t1.0000\n");
+    EXPECT_FALSE(contains(r.err, "counting")) << r.err;
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: graphlet signatures of NET1 from ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: graphlet signatures of NET2 from ")) << r.err;
+
+    // A damaged cache file is counted again.
+    std::string sigFile = stateLine("p.state", "GRSIGS 1 ").substr(9);
+    ASSERT_FALSE(sigFile.empty());
+    writeFile("p.work/" + sigFile, "b0 1 2 3\n");
+    r = runTools({"align", "ring.el", "ring.sif", "--maxsecs", "30", "--threads", "2", "-o", "p"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "counting the graphlet signatures of NET2")) << r.err;
+    EXPECT_FALSE(contains(r.err, "counting the graphlet signatures of NET1")) << r.err;
+    EXPECT_EQ(splitLines(readFile("p.work/" + sigFile)).size(), 12u);
+}
+
+TEST_F(AlignCommand, ProteinsWithoutInteractionsAreCompleted)
+{
+    // NET1 has two proteins that kestan never sees (no interactions); NET2 is
+    // larger still, so the alignment must be total on NET1.
+    writeFile("a.gw", "LEDA.GRAPH\nstring\nvoid\n-2\n5\n|{p}|\n|{q}|\n|{r}|\n|{lone1}|\n|{lone2}|\n2\n1 2 0 |{}|\n"
+                      "2 3 0 |{}|\n");
+    writeFile("b.el", "x y\ny z\nz u\nu v\nv w\n");
+    RunResult r = runTools({"align", "a.gw", "b.el", "--maxsecs", "20", "--threads", "1", "--no-graphlets", "-o", "c",
+                            "--", "--pop", "7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::string> pairs = checkAlignment("c.aln", "a.gw", "b.el", r.out);
+    EXPECT_EQ(pairs.size(), 5u);
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: c.aln: 5 pairs (3 from the search, 2 completed)")) << r.err;
+    EXPECT_FALSE(contains(r.err, "graphlet")) << r.err;
+    EXPECT_NE(system("ls c.work/*.gdv73 >/dev/null 2>&1"), 0);
+    // The options after -- reached kestan, after the pipeline's own.
+    EXPECT_EQ(stateLine("c.state", "V maxAgents "), "V maxAgents 7");
+    EXPECT_EQ(stateLine("c.state", "GRSIGS "), "");
+}
+
+TEST_F(AlignCommand, ResumeContinuesTheSavedSearchOnTheSameNetworksOnly)
+{
+    writeRing();
+    writeFile("other.el", "a0 a1\na1 a2\n");
+    RunResult r = runTools({"align", "ring.el", "ring.sif", "--resume", "-o", "r"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestan-tools align: nothing to resume: there is no \"" + dir + "/r.state\"\n");
+
+    r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "-o", "r", "--", "--maxiter", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(stateLine("r.state", "ITERATIONS "), "ITERATIONS 1");
+    r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "-o", "r", "--resume", "--", "--maxiter", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(stateLine("r.state", "ITERATIONS "), "ITERATIONS 2");
+    EXPECT_TRUE(contains(readFile("r.work/kestan-console.txt"), "=== Loaded state ===\n"));
+    checkAlignment("r.aln", "ring.el", "ring.sif", r.out);
+
+    r = runTools({"align", "other.el", "ring.sif", "--threads", "1", "-o", "r", "--resume"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestan-tools align: \"" + dir +
+                         "/r.state\" holds a search on other networks; run without --resume to start a new one\n");
+    EXPECT_EQ(stateLine("r.state", "ITERATIONS "), "ITERATIONS 2");
+}
+
+TEST_F(AlignCommand, InterruptEndsTheSearchAndSaves)
+{
+    const std::string a = kExamples + "netA.sif", b = kExamples + "netB.sif";
+    for (int sig : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
+        const std::string prefix = sig == SIGINT ? "int" : "term";
+        int out = open((prefix + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(out, 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            dup2(out, STDOUT_FILENO);
+            int err = open((prefix + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, STDERR_FILENO);
+            execl(KESTAN_TOOLS_BINARY, KESTAN_TOOLS_BINARY, "align", a.c_str(), b.c_str(), "--threads", "2",
+                  "--maxsecs", "300", "-o", prefix.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        close(out);
+        // Signal once the search has done a few rounds.
+        const std::string console = prefix + ".work/kestan-console.txt";
+        bool rounds = false;
+        for (int i = 0; i < 1200 && !rounds; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            rounds = contains(readFile(console), "Done round #3,");
+        }
+        ASSERT_TRUE(rounds) << readFile(console);
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(prefix + ".err");
+        const std::string text = readFile(console);
+        // kestan got exactly one interrupt: it saved and was not forced out.
+        EXPECT_TRUE(contains(text, "Caught exit signal... going to save state.\n")) << text;
+        EXPECT_FALSE(contains(text, "Exit forced")) << text;
+        EXPECT_FALSE(contains(text, "Done, abort criterion")) << text;
+        EXPECT_TRUE(contains(text, "ProgramState: Saving state to '" + dir + "/" + prefix + ".state' ...\n"));
+        checkAlignment(prefix + ".aln", a, b, readFile(prefix + ".out"));
+    }
+}
+
+TEST_F(AlignCommand, KestanFailuresAreReportedWithTheEndOfItsConsole)
+{
+    writeRing();
+    RunResult r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "-o", "f", "--", "--frob"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: kestan failed (exit status 2); the end of its console (" + dir +
+                                    "/f.work/kestan-console.txt):\n"))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "\n  Error: Unknown option: \"frob\"\n")) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fileExists("f.aln"));
+
+    // A copy of kestan-tools without kestan beside it.
+    ASSERT_EQ(system(("mkdir alone && cp '" + std::string(KESTAN_TOOLS_BINARY) + "' alone/").c_str()), 0);
+    r = runProgram("alone/kestan-tools", {"align", "ring.el", "ring.sif"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestan-tools align: cannot find kestan beside kestan-tools (looked for \"" + dir +
+                         "/alone/kestan\")\n");
+}

@@ -1,0 +1,107 @@
+// kestan-tools' command line: help on every subcommand, the version, and the
+// exact messages and exit statuses of bad command lines and bad input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+
+namespace
+{
+class ToolsCli : public TempDirTest
+{
+};
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+} // namespace
+
+TEST_F(ToolsCli, VersionAndHelp)
+{
+    RunResult r = runTools({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "kestan-tools 0.1\n");
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {{"--help"}, {"Usage: kestan-tools [OPTIONS] SUBCOMMAND", "graphlets", "align", "--version"}},
+        {{"graphlets", "--help"},
+         {"Usage: kestan-tools graphlets [OPTIONS] NET", "-o,--output FILE", "--threads N", "--format F",
+          "--group NAME"}},
+        {{"align", "-h"},
+         {"Usage: kestan-tools align [OPTIONS] NET1 NET2", "-o,--output PREFIX", "--maxsecs S", "--threads N",
+          "--pop N", "--no-prematch", "--no-graphlets", "--blast F", "--seqsim F", "--resume", "--format F",
+          "--group1 NAME", "--group2 NAME", "Arguments after -- go to kestan"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.args[0]);
+        r = runTools(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        for (const std::string& part : c.parts)
+            EXPECT_TRUE(contains(r.out, part)) << part << "\n" << r.out;
+    }
+}
+
+TEST_F(ToolsCli, BadCommandLinesAndInputs)
+{
+    writeFile("net.el", "A B\nB C\n");
+    const std::string more = "\nRun with --help for more information.\n";
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{}, 2, "A subcommand is required" + more},
+        {{"frob"}, 2, "kestan-tools: unknown subcommand \"frob\" (known: graphlets, align)" + more},
+        {{"graphlets"}, 2, "NET is required" + more},
+        {{"graphlets", "net.el", "more.el"}, 2, "The following argument was not expected: more.el" + more},
+        {{"graphlets", "net.el", "--threads", "many"}, 2, "Could not convert: --threads = many" + more},
+        {{"align", "net.el"}, 2, "NET2 is required" + more},
+        {{"align", "net.el", "net.el", "--maxsecs", "-1"}, 2, "Could not convert: --maxsecs = -1" + more},
+        {{"graphlets", "missing.el"},
+         1,
+         "kestan-tools graphlets: cannot read \"missing.el\": No such file or directory\n"},
+        {{"graphlets", "net.el", "--format", "csv"},
+         1,
+         "kestan-tools graphlets: unknown format \"csv\" (known: sif, ntw, gw, el)\n"},
+        {{"graphlets", "net.el", "--group", "fly"},
+         1,
+         "kestan-tools graphlets: \"net.el\" is not an NTW file: it has no groups to pick from\n"},
+        {{"align", "net.el", "missing.sif"},
+         1,
+         "kestan-tools align: cannot read \"missing.sif\": No such file or directory\n"},
+        {{"align", "net.el", "net.el", "--format", "xml"},
+         1,
+         "kestan-tools align: unknown format \"xml\" (known: sif, ntw, gw, el)\n"},
+        {{"align", "net.el", "net.el", "--pop", "0"}, 1, "kestan-tools align: --pop must be at least 1\n"},
+        {{"align", "net.el", "net.el", "-o", "nowhere/run"},
+         1,
+         "kestan-tools align: cannot write \"nowhere/run.aln\": No such file or directory\n"},
+        {{"align", "net.el", "net.el", "--seqsim", "missing.txt"},
+         1,
+         "kestan-tools align: cannot read \"missing.txt\": No such file or directory\n"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        RunResult r = runTools(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    // Nothing was made by the refused runs.
+    EXPECT_FALSE(fileExists("net-net.work"));
+    EXPECT_FALSE(fileExists("net-net.aln"));
+}
