@@ -1,11 +1,12 @@
 # cmake -DBUILD=<build dir> -DPREFIX=<empty dir> -P InstallCheck.cmake: installs
-# the build into PREFIX and checks that both programs are in PREFIX/bin.
+# the build into PREFIX and checks that both programs are in PREFIX/bin
+# (and those named in MORE, a list, when given).
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc})")
 endif()
-foreach(p kestan kestan-tools)
+foreach(p kestan kestan-tools ${MORE})
   if(NOT EXISTS ${PREFIX}/bin/${p})
     message(FATAL_ERROR "${PREFIX}/bin/${p} was not installed")
   endif()

@@ -65,3 +65,18 @@ TEST(MemoryCheck, ThisProcessHasSomeMemoryButNotAnAbsurdAmount)
     EXPECT_EQ(MemoryCheck::formatBytes(512ull << 20), "512 MB");
     EXPECT_EQ(MemoryCheck::formatBytes(3ull << 30), "3.0 GB");
 }
+
+TEST(MemoryCheck, ProcessesSharingTheMachineEachCountTheirShare)
+{
+    const uint64_t whole = MemoryCheck::availableBytes();
+    ASSERT_GT(whole, uint64_t(1) << 30) << "the test needs a machine with more than 1 GB left";
+    MemoryCheck::shareAmong(1000);
+    const uint64_t share = MemoryCheck::availableBytes();
+    MemoryCheck::shareAmong(0);  // taken as 1
+    const uint64_t again = MemoryCheck::availableBytes();
+    MemoryCheck::shareAmong(1);
+    // The machine's free memory moves between the calls; a factor of 1000 does not.
+    EXPECT_LT(share, whole / 100);
+    EXPECT_GT(share, whole / 10000);
+    EXPECT_GT(again, whole / 2);
+}

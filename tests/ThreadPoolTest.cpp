@@ -402,6 +402,36 @@ void appendIndexJob(MTRand&, void* item, void* context, void*)
 }
 }  // namespace
 
+TEST(ThreadPool, SeededWorkersDrawTheSameGeneratorsAndOtherSeedsOthers)
+{
+    StdoutCapture cap;
+    // First words of each worker's generator, worker by worker.
+    auto firstWords = [](uint32_t seed, bool seeded) {
+        ThreadPool pool;
+        if (seeded)
+            pool.setWorkerSeed(seed);
+        pool.start(3);
+        std::vector<uint32_t> words;
+        for (size_t i = 0; i < pool.numWorkers(); ++i)
+        {
+            MTRand copy = pool.worker(i)->_rng;
+            words.push_back(copy.nextWord());
+        }
+        return words;
+    };
+    const std::vector<uint32_t> a = firstWords(7, true);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(firstWords(7, true), a);
+    EXPECT_NE(firstWords(8, true), a);
+    EXPECT_NE(a[0], a[1]);
+    EXPECT_NE(a[1], a[2]);
+    // The seed is the first word of a seeder whose next words seed the workers.
+    MTRand seeder(7);
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(MTRand(seeder.nextWord()).nextWord(), a[i]) << i;
+    EXPECT_NE(firstWords(0, false), a);
+}
+
 TEST(ThreadPool, JobsStartInQueueOrder)
 {
     // One worker, so start order is run order and the vector needs no lock.

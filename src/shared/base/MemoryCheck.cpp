@@ -141,11 +141,20 @@ uint64_t MemoryCheck::_FromCgroupLimit(const std::string& limit, const std::stri
     return minus(max, strtoull(usage.c_str(), nullptr, 10));
 }
 
+unsigned MemoryCheck::_sharers = 1;
+
+void MemoryCheck::shareAmong(unsigned processes)
+{
+    _sharers = processes ? processes : 1;
+}
+
 uint64_t MemoryCheck::availableBytes()
 {
     const bool strict = readSmallFile("/proc/sys/vm/overcommit_memory").compare(0, 1, "2") == 0;
     uint64_t best = _FromMeminfo(readSmallFile("/proc/meminfo"), strict);
     best = std::min(best, fromCgroups());
+    if (best != kUnknown)
+        best /= _sharers;
     best = std::min(best, fromRlimits());
     return best;
 }

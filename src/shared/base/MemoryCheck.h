@@ -16,10 +16,17 @@ public:
     static bool fits(uint64_t bytes) { return bytes <= availableBytes(); }
     // For messages: "512 MB", "3.4 GB".
     static std::string formatBytes(uint64_t bytes);
+    // Several processes of one run on this machine (islands) draw on the same
+    // memory: each is counted this share of what the machine and its memory
+    // cgroup have left (process limits stay whole). 1 by default.
+    static void shareAmong(unsigned processes);
 
     // Parts, on the texts of the kernel's files; UINT64_MAX when they tell nothing.
     // /proc/meminfo; strictOvercommit: vm.overcommit_memory is 2.
     static uint64_t _FromMeminfo(const std::string& meminfo, bool strictOvercommit);
     // A cgroup's memory.max (or v1 memory.limit_in_bytes) and its current use.
     static uint64_t _FromCgroupLimit(const std::string& limit, const std::string& usage);
+
+private:
+    static unsigned _sharers;
 };
