@@ -1,6 +1,6 @@
 // kestan-tools graphlets end to end: exact counts on a hand-checked network,
 // the note on dropped interactions, output to a file that is only replaced
-// when complete, and the reference signatures of a shared network.
+// when complete, and the reference signatures of the shared networks.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -138,21 +138,34 @@ TEST_F(GraphletsCommand, OutputFileIsReplacedOnlyWhenComplete)
               "kestan-tools graphlets: cannot write \"no/such/dir/out.gdv73\": No such file or directory\n");
 }
 
-TEST_F(GraphletsCommand, ReproducesTheReferenceSignaturesOfSyeast0)
+TEST_F(GraphletsCommand, ReproducesTheReferenceSignatures)
 {
-    const std::string data = std::string(KESTAN_SOURCE_DIR) + "/../shared/data/syeast/";
-    if (!fileExists(data + "syeast0.el") || !fileExists(data + "syeast0.gdv73"))
-        GTEST_SKIP() << "no shared data in " << data << " (syeast0.el and syeast0.gdv73)";
-    RunResult r = runTools({"graphlets", data + "syeast0.el", "--threads", "2", "-o", "s0.gdv73"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    Signatures ours = parse(readFile("s0.gdv73"));
-    Signatures reference = parse(readFile(data + "syeast0.gdv73"));
-    EXPECT_EQ(ours.size(), 1004u);
-    EXPECT_TRUE(ours == reference);
-    for (const auto& kv : reference)
-        if (ours[kv.first] != kv.second)
-        {
-            ADD_FAILURE() << "first difference at " << kv.first;
-            break;
-        }
+    const std::string data = std::string(KESTAN_SOURCE_DIR) + "/../shared/data/";
+    const struct
+    {
+        const char* network;
+        size_t proteins;
+    } cases[] = {
+        {"syeast/syeast0", 1004},  {"syeast/syeast05", 1004}, {"syeast/syeast10", 1004}, {"syeast/syeast15", 1004},
+        {"syeast/syeast20", 1004}, {"syeast/syeast25", 1004}, {"yeast-human/yeast", 2390},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.network);
+        const std::string base = data + c.network;
+        if (!fileExists(base + ".el") || !fileExists(base + ".gdv73"))
+            GTEST_SKIP() << "no shared data in " << data << " (" << c.network << ".el and .gdv73)";
+        RunResult r = runTools({"graphlets", base + ".el", "--threads", "2", "-o", "out.gdv73"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Signatures ours = parse(readFile("out.gdv73"));
+        Signatures reference = parse(readFile(base + ".gdv73"));
+        EXPECT_EQ(ours.size(), c.proteins);
+        EXPECT_TRUE(ours == reference);
+        for (const auto& kv : reference)
+            if (ours[kv.first] != kv.second)
+            {
+                ADD_FAILURE() << "first difference at " << kv.first;
+                break;
+            }
+    }
 }
