@@ -507,12 +507,16 @@ TEST_F(EndToEnd, TwoQuickInterruptsLeaveBothFilesWholeOrNone)
         {
             ++forced;
             EXPECT_NE(run.out.find("Exit forced, state not saved, bye!\n"), std::string::npos);
-            EXPECT_FALSE(fileExists("q.state"));
-            EXPECT_FALSE(fileExists("q.state.txt"));
-            continue;
+            // Forced before the save began: no files. Forced during the save:
+            // the exit waited for both, which must then be whole.
+            if (!fileExists("q.state") && !fileExists("q.state.txt"))
+                continue;
         }
-        ++saved;
-        ASSERT_EQ(status, 0) << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+        else
+        {
+            ++saved;
+            ASSERT_EQ(status, 0) << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+        }
         // A whole report: the 27 header lines, then every protein of both
         // networks once, in lines of nine fields.
         const std::string report = readFile("q.state.txt");
