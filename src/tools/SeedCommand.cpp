@@ -168,7 +168,7 @@ int SeedCommand::run()
         drawn = aligner.alignMany(pool, seeds);
     }
     // The measures with the smaller network as S, as the pipeline reports them.
-    const int s = _net[1].nodeCount() < _net[0].nodeCount() ? 1 : 0;
+    const int s = AlignmentMeasures::firstIsSmall(_net[0].nodeCount(), _net[1].nodeCount()) ? 0 : 1;
     size_t best = 0;
     AlignmentMeasures bestMeasures;
     for (size_t d = 0; d < drawn.size(); ++d)

@@ -11,7 +11,7 @@
 
 #include "Agent.h"
 #include "AgentMgr.h"
-#include "AlignmentQuality.h"
+#include "AlignmentMeasures.h"
 #include "CmdlineParser.h"
 #include "Evo.h"
 #include "ProgramState.h"
@@ -195,7 +195,7 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
     const uint32_t nVar = gv.nodeCount(), nRef = gr.nodeCount();
     for (const std::vector<uint32_t>& m : alignments)
     {
-        AlignmentQuality q;
+        AlignmentMeasures q;
         if (!q.measure(gv, gr, m, error))
             return false;
         std::vector<uint32_t> ids(size_t(nVar) + nRef, 0);
@@ -212,8 +212,8 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
             return false;
         }
         ++agents;
-        bestEC = std::max(bestEC, q.ec);
-        bestS3 = std::max(bestS3, q.s3);
+        bestEC = std::max(bestEC, q.ec());
+        bestS3 = std::max(bestS3, q.s3());
     }
     state.startTime = int64_t(time(nullptr));
     if (!state.SaveState(_statePath))
