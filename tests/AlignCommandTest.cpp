@@ -133,6 +133,20 @@ TEST_F(AlignCommand, ShortRunOnTheExamples)
     EXPECT_TRUE(contains(r.err, "kestan-tools align: ex.aln: 299 pairs (")) << r.err;
     EXPECT_EQ(stateLine("ex.state", "GRSIGS 0 ").substr(0, 13), "GRSIGS 0 net-");
     EXPECT_EQ(readFile("ex.state.txt").rfind("## Group 1:                NET1\n", 0), 0u);
+
+    // Standard error is no terminal here: no bar frames, a line with the time
+    // of each phase instead; the consoles kept hold the last frame of each bar.
+    EXPECT_FALSE(contains(r.err, "\r")) << r.err;
+    for (const char* phase : {"kestan-tools align: counted the graphlet signatures of NET1 in ",
+                              "kestan-tools align: counted the graphlet signatures of NET2 in ",
+                              "kestan-tools align: the search ended after "})
+        EXPECT_TRUE(contains(r.err, phase)) << phase << "\n" << r.err;
+    for (const char* console : {"ex.work/kestan-console.txt", "ex.work/kestan-seed-console.txt"})
+    {
+        const std::string text = readFile(console);
+        EXPECT_FALSE(contains(text, "\r")) << console;
+        EXPECT_TRUE(contains(text, "] 100% (")) << console;
+    }
 }
 
 // --seed hands kestan its KESTAN_SEED, in place of one this program has: a

@@ -230,11 +230,19 @@ int AlignCommand::run()
     if (!_seed.empty())
         child.setEnvironment("KESTAN_SEED", _seed);
     const time_t launched = time(nullptr);
+    const double kestanBegan = KestanProcess::monotonicNow();
     std::string error;
     if (!child.run(deadline, isatty(STDERR_FILENO) != 0, error))
     {
         ToolCommon::say(kName, error);
         return 1;
+    }
+    if (child.searchBegan)
+    {
+        char ended[128];
+        snprintf(ended, sizeof(ended), "the search ended after %u rounds (best EC %.4f); kestan ran %.1f s",
+                 child.rounds, child.bestEC, KestanProcess::monotonicNow() - kestanBegan);
+        ToolCommon::say(kName, ended);
     }
     if (!child.exited || child.exitStatus != 0)
     {

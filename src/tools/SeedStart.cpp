@@ -13,6 +13,7 @@
 #include "AgentMgr.h"
 #include "AlignmentMeasures.h"
 #include "CmdlineParser.h"
+#include "ConsoleLines.h"
 #include "Evo.h"
 #include "ProgramState.h"
 #include "ProteinNode.h"
@@ -110,13 +111,21 @@ bool SeedStart::write(unsigned seeds, uint32_t base, unsigned threads, std::stri
         error = "cannot work in \"" + _workDir + "\": " + strerror(errno);
         return false;
     }
-    ConsoleToFile console(_consoleFile);
-    if (!console.ok)
+    bool built;
     {
-        error = "cannot write \"" + _consoleFile + "\": " + strerror(errno);
-        return false;
+        ConsoleToFile console(_consoleFile);
+        if (!console.ok)
+        {
+            error = "cannot write \"" + _consoleFile + "\": " + strerror(errno);
+            return false;
+        }
+        built = _Build(seeds, base, threads, error);
     }
-    return _Build(seeds, base, threads, error);
+    // The preparation's bars drew every frame into the file; the last frame
+    // of each is kept (the file as it was if that fails: it is only read by
+    // people).
+    ConsoleLines::tidyFile(_consoleFile);
+    return built;
 }
 
 bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error)
