@@ -238,6 +238,51 @@ TEST_F(AlignCommand, TheSearchStartsFromSeedsUnlessTold)
     }
 }
 
+TEST_F(AlignCommand, PrematchingIsChosenByTheSharedNames)
+{
+    // ring.el and ring.sif share no name; same.sif is ring.sif with ring.el's names.
+    writeRing();
+    std::string same = readFile("ring.sif");
+    for (size_t at; (at = same.find('b')) != std::string::npos;)
+        same[at] = 'a';
+    writeFile("same.sif", same);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* said;
+        const char* setting;
+    } cases[] = {
+        {"no names shared", {"ring.el", "ring.sif"},
+         "kestan-tools align: not pairing proteins of the same name in advance: 0 of the 12 proteins of NET1 occur in "
+         "NET2, fewer than half of the smaller network (--prematch turns it on)\n",
+         "V matchSameNames 0"},
+        {"all names shared", {"ring.el", "same.sif"},
+         "kestan-tools align: pairing proteins of the same name in advance: 12 of the 12 proteins of NET1 occur in "
+         "NET2, at least half of the smaller network (--no-prematch turns it off)\n",
+         "V matchSameNames 1"},
+        {"forced on", {"ring.el", "ring.sif", "--prematch"},
+         "kestan-tools align: pairing proteins of the same name in advance, as --prematch asks (0 of the 12 "
+         "proteins of NET1 occur in NET2)\n",
+         "V matchSameNames 1"},
+        {"forced off", {"ring.el", "same.sif", "--no-prematch"},
+         "kestan-tools align: not pairing proteins of the same name in advance, as --no-prematch asks (12 of the 12 "
+         "proteins of NET1 occur in NET2)\n",
+         "V matchSameNames 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"align", "--threads", "1", "-o", "m", "--seeds", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--", "--maxiter", "1"});
+        RunResult r = runTools(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.err, c.said)) << r.err;
+        EXPECT_EQ(stateLine("m.state", "V matchSameNames "), c.setting);
+    }
+}
+
 TEST_F(AlignCommand, ASeedingThatFailsLeavesThePlainStart)
 {
     // kestan's --no-save leaves no state to start from: the search starts at
