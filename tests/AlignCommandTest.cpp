@@ -283,6 +283,32 @@ TEST_F(AlignCommand, PrematchingIsChosenByTheSharedNames)
     }
 }
 
+TEST_F(AlignCommand, ASifAsUsersWriteItReachesKestanWhole)
+{
+    // The ring of ring.el written with all targets of a source on its line,
+    // and a protein alone; NET2 is ring.sif with two more proteins.
+    writeRing();
+    std::map<std::string, std::string> targets;
+    for (const std::string& line : splitLines(readFile("ring.el")))
+    {
+        const std::vector<std::string> f = splitFields(line, '\t');
+        targets[f[0]] += " " + f[1];
+    }
+    std::string users = "lone\n";
+    for (const auto& kv : targets)
+        users += kv.first + " pp" + kv.second + "\n";
+    writeFile("users.sif", users);
+    writeFile("more.sif", readFile("ring.sif") + "b12 u b0\nb13 u b1\n");
+    RunResult r = runTools({"align", "users.sif", "more.sif", "--threads", "1", "-o", "u", "--", "--maxiter", "5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> pairs = checkAlignment("u.aln", "users.sif", "more.sif", r.out);
+    EXPECT_EQ(pairs.size(), 13u);
+    EXPECT_EQ(pairs.count("lone"), 1u);
+    // kestan read all 15 interactions of NET1, from one triple per line.
+    EXPECT_TRUE(contains(readFile("u.work/kestan-console.txt"), " -> 15 connections (group 0)\n"));
+    EXPECT_EQ(r.out.substr(0, 10), "EC\t1.0000\n") << r.out;
+}
+
 TEST_F(AlignCommand, ASeedingThatFailsLeavesThePlainStart)
 {
     // kestan's --no-save leaves no state to start from: the search starts at

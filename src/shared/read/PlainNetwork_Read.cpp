@@ -2,6 +2,7 @@
 #include <charconv>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "PlainNetwork.h"
 #include "TextUtils.h"
@@ -35,21 +36,54 @@ std::string trimmed(const std::string& line)
 }
 } // namespace
 
+// One line per source, as users write SIF: "A" is a protein alone, "A type B
+// C ..." links A to each target by that type.
 bool PlainNetwork::_ReadSIF(std::istream& in, const std::string& path, std::string& error)
 {
-    std::string a, type, b;
-    while (NetworkFormat::readSifTriple(in, a, type, b))
+    std::string line, word, source, type;
+    unsigned lineNo = 0;
+    while (std::getline(in, line))
     {
-        if (a.empty() || b.empty())
+        ++lineNo;
+        std::istringstream words(line);
+        if (!(words >> source))
+            continue;
+        fixProteinName(source);
+        if (source.empty())
         {
-            error = "\"" + path + "\" interaction " + std::to_string(interactions + 1) + ": " + kEmptyName;
+            error = at(path, lineNo) + kEmptyName;
             return false;
         }
-        NetworkFormat::SifType t = NetworkFormat::sifType(type);
-        if (t == NetworkFormat::SIF_UNKNOWN)
-            ++unknownTypes;
-        const uint32_t u = addNode(a), v = addNode(b);
-        addInteraction(u, v, t == NetworkFormat::SIF_DIRECTED);
+        if (!(words >> type))
+        {
+            addNode(source);
+            ++sifAloneLines;
+            continue;
+        }
+        strToLower(type);
+        const NetworkFormat::SifType t = NetworkFormat::sifType(type);
+        unsigned targets = 0;
+        const uint32_t u = addNode(source);
+        while (words >> word)
+        {
+            fixProteinName(word);
+            if (word.empty())
+            {
+                error = at(path, lineNo) + kEmptyName;
+                return false;
+            }
+            if (t == NetworkFormat::SIF_UNKNOWN)
+                ++unknownTypes;
+            addInteraction(u, addNode(word), t == NetworkFormat::SIF_DIRECTED);
+            ++targets;
+        }
+        if (targets == 0)
+        {
+            error = at(path, lineNo) + "a protein and an interaction type but no target (an edge list? then give "
+                                       "--format el)";
+            return false;
+        }
+        sifMultiTargetLines += targets > 1;
     }
     return true;
 }
