@@ -205,7 +205,7 @@ TEST_F(AtomicFileTest, PipesAreWrittenDirectly)
 // anywhere, so it first becomes nobody.
 static void saveInReadOnlyDirectory(const std::string& dir)
 {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+    if (!becomeUnprivileged())
         _exit(10);
     if (!freopen((dir + "/../out.txt").c_str(), "w", stdout))
         _exit(11);
@@ -218,6 +218,9 @@ static void saveInReadOnlyDirectory(const std::string& dir)
 
 TEST_F(AtomicFileTest, ReadOnlyDirectoryFallsBackToWritingInPlace)
 {
+    const std::string why = unprivilegedSkipReason(false);
+    if (!why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(mkdir("ro", 0777), 0);
     writeFile("ro/t.state", "old, long enough to be cut back by the new one\n");

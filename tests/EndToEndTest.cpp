@@ -658,6 +658,9 @@ TEST_F(EndToEnd, LeftOverTemporaryFilesAreRemoved)
 // may be written are written in place, rather than not at all.
 TEST_F(EndToEnd, ReadOnlyDirectorySavesInPlace)
 {
+    const std::string why = unprivilegedSkipReason(true);
+    if (!why.empty())
+        GTEST_SKIP() << why;
     writePair();
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(mkdir("ro", 0777), 0);
