@@ -542,6 +542,36 @@ TEST(SeedExtendAligner, ImproveEndsWhereNoSwapOrMoveHelps)
     }
 }
 
+// A climb takes only moves that raise S3. At a local optimum with moves of
+// equal S3 around it (a leaf may move to the free leaf of the larger star and
+// still conserve everything), the alignment stays as it was.
+TEST(SeedExtendAligner, ImproveLeavesALocalOptimumAlone)
+{
+    const SimpleGraph star2(3, Pairs{{0, 1}, {0, 2}}), star3(4, Pairs{{0, 1}, {0, 2}, {0, 3}});
+    struct Case
+    {
+        const char* name;
+        const SimpleGraph &g1, &g2;
+        std::vector<uint32_t> alignment;
+    };
+    const Case cases[] = {
+        {"first network smaller", star2, star3, {0, 1, 2}},
+        {"first network larger", star3, star2, {0, 1, 2, kNone}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SeedExtendAligner aligner(c.g1, c.g2);
+        for (uint32_t s = 0; s < 10; ++s)
+        {
+            std::vector<uint32_t> m = c.alignment;
+            std::string error;
+            ASSERT_TRUE(aligner.improve(m, s, error)) << error;
+            EXPECT_EQ(m, c.alignment) << "seed " << s;
+        }
+    }
+}
+
 TEST(SeedExtendAligner, ImproveRefusesAlignmentsThatAreNotOneToOne)
 {
     const SimpleGraph g1(3, Pairs{{0, 1}}), g2(4, Pairs{{1, 2}});
