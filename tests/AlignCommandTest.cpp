@@ -368,6 +368,80 @@ TEST_F(AlignCommand, ResumeContinuesTheSavedSearchOnTheSameNetworksOnly)
     EXPECT_EQ(stateLine("r.state", "ITERATIONS "), "ITERATIONS 2");
 }
 
+// kestan keeps its tables in the work folder for the next run on the same
+// pair, and makes them again when their inputs have changed: the signature
+// files (which align may read back from there) and the BLAST text.
+TEST_F(AlignCommand, KestanReusesItsTablesOnlyWhileTheirInputsAreUnchanged)
+{
+    writeRing();
+    auto blastText = [](int diagonal) {
+        std::string t = "12 12\n";
+        for (int i = 0; i < 12; ++i)
+            t += "1 a" + std::to_string(i) + " ";
+        t.pop_back();
+        for (int i = 0; i < 12; ++i)
+            t += " 2 b" + std::to_string(i);
+        t += "\n";
+        for (int i = 0; i < 12; ++i)
+        {
+            for (int j = 0; j < 12; ++j)
+                t += (j == (5 * i + 3) % 12 ? std::to_string(diagonal) : "0") + " ";
+            t += "\n";
+        }
+        return t;
+    };
+    writeFile("scores.txt", blastText(50));
+    struct Run
+    {
+        const char* what;
+        int changeSignatures;  // added to every count of NET2's signature file; 0: left alone
+        int blastDiagonal;     // the BLAST text's score of the true pairs
+        bool graphletsComputed, blastTextRead;
+    } runs[] = {
+        {"first run", 0, 50, true, true},
+        {"the same inputs: every table reused", 0, 50, false, false},
+        {"other signatures for the same names", 1, 50, true, false},
+        {"another BLAST text of the same size", 0, 70, false, true},
+        {"the same again", 0, 70, false, false},
+    };
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        if (run.changeSignatures)
+        {
+            const std::string sigFile = "w.work/" + stateLine("w.state", "GRSIGS 1 ").substr(9);
+            std::string changed;
+            for (const std::string& line : splitLines(readFile(sigFile)))
+            {
+                std::vector<std::string> f = splitFields(line, ' ');
+                changed += f[0];
+                for (size_t i = 1; i < f.size(); ++i)
+                    changed += " " + std::to_string(std::stoll(f[i]) + run.changeSignatures);
+                changed += "\n";
+            }
+            writeFile(sigFile, changed);
+        }
+        if (readFile("scores.txt") != blastText(run.blastDiagonal))
+        {
+            writeFile("scores.txt", blastText(run.blastDiagonal));
+            // A new text within the clock's resolution, with the same size.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        RunResult r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "--no-seed", "--maxsecs", "0",
+                                "--blast", "scores.txt", "-o", "w", "--", "--maxiter", "1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(contains(r.err, "counting the graphlet signatures"), run.what == std::string("first run")) << r.err;
+        const std::string console = readFile("w.work/kestan-console.txt");
+        EXPECT_EQ(contains(console, "DataHolder: Precalculating graphlet scores...\n"), run.graphletsComputed)
+            << console;
+        EXPECT_EQ(contains(console, "ReadBLASTMatrix: Reading text (may take a while)...\n"), run.blastTextRead)
+            << console;
+        // Only the work folder gets kestan's files.
+        EXPECT_FALSE(fileExists("scores.txt.bin"));
+        EXPECT_EQ(system("ls w.work/grsigs-*.bin w.work/conn-matrix-*.bin w.work/blast.txt.bin >/dev/null 2>&1"), 0);
+    }
+}
+
 TEST_F(AlignCommand, InterruptEndsTheSearchAndSaves)
 {
     const std::string a = kExamples + "netA.sif", b = kExamples + "netB.sif";

@@ -213,6 +213,59 @@ TEST(SeedExtendAligner, RecoversARenamedCopyInsideALargerNetwork)
         EXPECT_EQ(m[u], kNone);
 }
 
+// Without signatures a ladder's nodes differ only by degree, so only growing
+// through the neighbours already aligned finds the alignment: from one end (a
+// corner and its two neighbours, which leave no symmetry), each next pair is
+// the one with the most aligned neighbour pairs, and the renaming comes out
+// whole. Similarity alone ties every inner node with every other.
+TEST(SeedExtendAligner, GrowthAlonePairsARenamedLadderFromOneEnd)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t width, height;
+        unsigned polishPasses;
+    };
+    const Case cases[] = {
+        {"ladder", 2, 12, 0},
+        {"ladder, polished", 2, 12, 10},
+        {"long ladder", 2, 40, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Pairs edges;
+        for (uint32_t r = 0; r < c.height; ++r)
+            for (uint32_t col = 0; col < c.width; ++col)
+            {
+                const uint32_t v = r * c.width + col;
+                if (col + 1 < c.width)
+                    edges.emplace_back(v, v + 1);
+                if (r + 1 < c.height)
+                    edges.emplace_back(v, v + c.width);
+            }
+        const uint32_t n = c.width * c.height;
+        const SimpleGraph g(n, edges);
+        const std::vector<uint32_t> perm = randomPermutation(n, n + c.width);
+        const SimpleGraph copy = renamed(g, perm);
+        SeedExtendAligner::Options options;
+        options.polishPasses = c.polishPasses;
+        SeedExtendAligner aligner(g, copy, options);
+        std::string error;
+        ASSERT_TRUE(aligner.setAnchors({{0, perm[0]}, {1, perm[1]}, {c.width, perm[c.width]}}, error)) << error;
+        aligner.prepare(1);
+        for (uint32_t s = 0; s < 8; ++s)
+        {
+            const std::vector<uint32_t> m = aligner.align(s);
+            expectTotalOneToOne(g, copy, m);
+            AlignmentQuality q;
+            ASSERT_TRUE(q.measure(g, copy, m, error)) << error;
+            EXPECT_EQ(q.ec, 1.0) << "seed " << s;
+            EXPECT_EQ(m, perm) << "seed " << s;
+        }
+    }
+}
+
 TEST(SeedExtendAligner, SeedsBreakTiesDifferentlyAndReproducibly)
 {
     // A cycle against itself by degrees: every pair is equally alike, so only
@@ -485,6 +538,36 @@ TEST(SeedExtendAligner, ImproveEndsWhereNoSwapOrMoveHelps)
                 t[x] = v;
                 EXPECT_LE(quality(g1, g2, toFirst(t)).s3(), q.s3()) << "move " << x << " to " << v;
             }
+        }
+    }
+}
+
+// A climb takes only moves that raise S3. At a local optimum with moves of
+// equal S3 around it (a leaf may move to the free leaf of the larger star and
+// still conserve everything), the alignment stays as it was.
+TEST(SeedExtendAligner, ImproveLeavesALocalOptimumAlone)
+{
+    const SimpleGraph star2(3, Pairs{{0, 1}, {0, 2}}), star3(4, Pairs{{0, 1}, {0, 2}, {0, 3}});
+    struct Case
+    {
+        const char* name;
+        const SimpleGraph &g1, &g2;
+        std::vector<uint32_t> alignment;
+    };
+    const Case cases[] = {
+        {"first network smaller", star2, star3, {0, 1, 2}},
+        {"first network larger", star3, star2, {0, 1, 2, kNone}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SeedExtendAligner aligner(c.g1, c.g2);
+        for (uint32_t s = 0; s < 10; ++s)
+        {
+            std::vector<uint32_t> m = c.alignment;
+            std::string error;
+            ASSERT_TRUE(aligner.improve(m, s, error)) << error;
+            EXPECT_EQ(m, c.alignment) << "seed " << s;
         }
     }
 }

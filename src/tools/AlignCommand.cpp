@@ -201,6 +201,8 @@ int AlignCommand::run()
     for (int k = 0; k < 2; ++k)
         if (!_WriteSif(_side[k]))
             return 1;
+    if (!_blast.empty() && !_LinkBlast())
+        return 1;
     if (_resume && !_CheckResume())
         return 1;
     if (!_resume)

@@ -49,6 +49,9 @@ class AlignCommand
 
     bool _WriteSif(Side& side);
     bool _Signatures(Side& side, const char* label);
+    // Points _blast at a link in the work folder, where kestan keeps the
+    // table it caches next to the text.
+    bool _LinkBlast();
     std::vector<std::string> _KestanArgs(unsigned maxSecs) const;
     // Writes PREFIX.state with seed alignments for kestan to resume; on failure
     // says why and leaves the plain start.
