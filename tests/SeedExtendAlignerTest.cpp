@@ -258,9 +258,9 @@ TEST(SeedExtendAligner, GrowthAlonePairsARenamedLadderFromOneEnd)
         {
             const std::vector<uint32_t> m = aligner.align(s);
             expectTotalOneToOne(g, copy, m);
-            AlignmentQuality q;
+            AlignmentMeasures q;
             ASSERT_TRUE(q.measure(g, copy, m, error)) << error;
-            EXPECT_EQ(q.ec, 1.0) << "seed " << s;
+            EXPECT_EQ(q.ec(), 1.0) << "seed " << s;
             EXPECT_EQ(m, perm) << "seed " << s;
         }
     }
