@@ -2,7 +2,6 @@
 #include <charconv>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "PlainNetwork.h"
 #include "TextUtils.h"
@@ -25,6 +24,20 @@ bool parseInt(const std::string& text, long long& out)
     return r.ec == std::errc() && r.ptr == last;
 }
 
+// The white-space separated word of `line` from `pos` on; false when none is left.
+bool nextWord(const std::string& line, size_t& pos, std::string& word)
+{
+    while (pos < line.size() && isspace((unsigned char)line[pos]))
+        ++pos;
+    if (pos == line.size())
+        return false;
+    const size_t start = pos;
+    while (pos < line.size() && !isspace((unsigned char)line[pos]))
+        ++pos;
+    word.assign(line, start, pos - start);
+    return true;
+}
+
 std::string trimmed(const std::string& line)
 {
     size_t a = 0, b = line.size();
@@ -45,8 +58,8 @@ bool PlainNetwork::_ReadSIF(std::istream& in, const std::string& path, std::stri
     while (std::getline(in, line))
     {
         ++lineNo;
-        std::istringstream words(line);
-        if (!(words >> source))
+        size_t pos = 0;
+        if (!nextWord(line, pos, source))
             continue;
         fixProteinName(source);
         if (source.empty())
@@ -54,7 +67,7 @@ bool PlainNetwork::_ReadSIF(std::istream& in, const std::string& path, std::stri
             error = at(path, lineNo) + kEmptyName;
             return false;
         }
-        if (!(words >> type))
+        if (!nextWord(line, pos, type))
         {
             addNode(source);
             ++sifAloneLines;
@@ -64,7 +77,7 @@ bool PlainNetwork::_ReadSIF(std::istream& in, const std::string& path, std::stri
         const NetworkFormat::SifType t = NetworkFormat::sifType(type);
         unsigned targets = 0;
         const uint32_t u = addNode(source);
-        while (words >> word)
+        while (nextWord(line, pos, word))
         {
             fixProteinName(word);
             if (word.empty())
