@@ -99,8 +99,8 @@ TEST_F(ConvertCommand, SaysWhatTheTargetCannotHold)
                      "kestan-tools convert: out.txt: 4 proteins, 5 interactions as el\n");
     r = runTools({"convert", "source.gw", "out.net", "--to", "sif"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "kestan-tools convert: out.net: left out 1 protein without interactions, which a sif file "
-                     "cannot hold\n"
+    EXPECT_EQ(r.err, "kestan-tools convert: out.net: left out 1 protein without interactions, which kestan's own "
+                     "SIF reader cannot hold (a line with its name alone would merge with the next)\n"
                      "kestan-tools convert: out.net: 4 proteins, 5 interactions as sif\n");
     EXPECT_EQ(readFile("out.net"), "a d b\na d c\nd d a\nb u c\nc d d\n");
     // An edge list becomes NTW under the group named, both directions each.

@@ -198,9 +198,14 @@ int ConvertCommand::run()
     if (!ToolCommon::writeText(kName, _out, text))
         return 1;
     const std::string target = std::string(to == NetworkFormat::EDGE_LIST ? "an edge list" : std::string("a ") + NetworkFormat::name(to) + " file");
+    // kestan-tools reads a SIF line with one name as a protein alone; kestan
+    // itself reads triples whatever the lines, so such a line is not written.
+    const std::string cannot = to == NetworkFormat::SIF ? "kestan's own SIF reader cannot hold (a line with its name "
+                                                          "alone would merge with the next)"
+                                                        : target + " cannot hold";
     if (isolated)
         ToolCommon::say(kName, _out + ": left out " + counted(isolated, "protein", "proteins") +
-                                   " without interactions, which " + target + " cannot hold");
+                                   " without interactions, which " + cannot);
     if (directions)
         ToolCommon::say(kName, _out + ": wrote " + counted(directions, "one-way interaction", "one-way interactions") +
                                    " as undirected, since an edge list holds no direction");
