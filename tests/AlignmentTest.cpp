@@ -95,6 +95,37 @@ TEST(AlignmentMeasures, HandCheckedPair)
     EXPECT_EQ(none.s3(), 0.0);
 }
 
+// The largest conserved component is the one with the most interactions, and
+// among those the one with the most proteins, whichever comes first: here a
+// triangle (3 proteins) and a path (4 proteins) of three interactions each.
+TEST(AlignmentMeasures, LargestConservedComponentTiesGoToMoreProteins)
+{
+    const std::vector<std::pair<std::string, std::string>> triangle = {{"t1", "t2"}, {"t2", "t3"}, {"t3", "t1"}},
+                                                           path = {{"p1", "p2"}, {"p2", "p3"}, {"p3", "p4"}};
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> order;  // the proteins of S in this order
+    } cases[] = {
+        {"triangle first", {"t1", "t2", "t3", "p1", "p2", "p3", "p4"}},
+        {"path first", {"p1", "p2", "p3", "p4", "t1", "t2", "t3"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> edges = triangle;
+        edges.insert(edges.end(), path.begin(), path.end());
+        PlainNetwork s = network(c.order, edges), l = network({}, edges);
+        std::vector<std::pair<std::string, std::string>> same;
+        for (const std::string& name : c.order)
+            same.push_back({name, name});
+        AlignmentMeasures m = AlignmentMeasures::of(s, l, mapping(s, l, same));
+        EXPECT_EQ(m.lccsEdges, 3u);
+        EXPECT_EQ(m.lccsNodes, 4u);
+        EXPECT_DOUBLE_EQ(m.lccs(), 0.5);
+    }
+}
+
 TEST(AlignmentCompletion, GreedyOrder)
 {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
