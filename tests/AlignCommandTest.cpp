@@ -133,6 +133,20 @@ TEST_F(AlignCommand, ShortRunOnTheExamples)
     EXPECT_TRUE(contains(r.err, "kestan-tools align: ex.aln: 299 pairs (")) << r.err;
     EXPECT_EQ(stateLine("ex.state", "GRSIGS 0 ").substr(0, 13), "GRSIGS 0 net-");
     EXPECT_EQ(readFile("ex.state.txt").rfind("## Group 1:                NET1\n", 0), 0u);
+
+    // Standard error is no terminal here: no bar frames, a line with the time
+    // of each phase instead; the consoles kept hold the last frame of each bar.
+    EXPECT_FALSE(contains(r.err, "\r")) << r.err;
+    for (const char* phase : {"kestan-tools align: counted the graphlet signatures of NET1 in ",
+                              "kestan-tools align: counted the graphlet signatures of NET2 in ",
+                              "kestan-tools align: the search ended after "})
+        EXPECT_TRUE(contains(r.err, phase)) << phase << "\n" << r.err;
+    for (const char* console : {"ex.work/kestan-console.txt", "ex.work/kestan-seed-console.txt"})
+    {
+        const std::string text = readFile(console);
+        EXPECT_FALSE(contains(text, "\r")) << console;
+        EXPECT_TRUE(contains(text, "] 100% (")) << console;
+    }
 }
 
 // --seed hands kestan its KESTAN_SEED, in place of one this program has: a
@@ -221,6 +235,51 @@ TEST_F(AlignCommand, TheSearchStartsFromSeedsUnlessTold)
         EXPECT_FALSE(contains(r.err, "seed")) << r.err;
         EXPECT_FALSE(fileExists("p.work/kestan-seed-console.txt"));
         EXPECT_FALSE(contains(readFile("p.work/kestan-console.txt"), "=== Loaded state ==="));
+    }
+}
+
+TEST_F(AlignCommand, PrematchingIsChosenByTheSharedNames)
+{
+    // ring.el and ring.sif share no name; same.sif is ring.sif with ring.el's names.
+    writeRing();
+    std::string same = readFile("ring.sif");
+    for (size_t at; (at = same.find('b')) != std::string::npos;)
+        same[at] = 'a';
+    writeFile("same.sif", same);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* said;
+        const char* setting;
+    } cases[] = {
+        {"no names shared", {"ring.el", "ring.sif"},
+         "kestan-tools align: not pairing proteins of the same name in advance: 0 of the 12 proteins of NET1 occur in "
+         "NET2, fewer than half of the smaller network (--prematch turns it on)\n",
+         "V matchSameNames 0"},
+        {"all names shared", {"ring.el", "same.sif"},
+         "kestan-tools align: pairing proteins of the same name in advance: 12 of the 12 proteins of NET1 occur in "
+         "NET2, at least half of the smaller network (--no-prematch turns it off)\n",
+         "V matchSameNames 1"},
+        {"forced on", {"ring.el", "ring.sif", "--prematch"},
+         "kestan-tools align: pairing proteins of the same name in advance, as --prematch asks (0 of the 12 "
+         "proteins of NET1 occur in NET2)\n",
+         "V matchSameNames 1"},
+        {"forced off", {"ring.el", "same.sif", "--no-prematch"},
+         "kestan-tools align: not pairing proteins of the same name in advance, as --no-prematch asks (12 of the 12 "
+         "proteins of NET1 occur in NET2)\n",
+         "V matchSameNames 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"align", "--threads", "1", "-o", "m", "--seeds", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--", "--maxiter", "1"});
+        RunResult r = runTools(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.err, c.said)) << r.err;
+        EXPECT_EQ(stateLine("m.state", "V matchSameNames "), c.setting);
     }
 }
 

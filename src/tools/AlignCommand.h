@@ -70,7 +70,8 @@ class AlignCommand
     unsigned _maxSecs = 600;
     unsigned _threads = 0;
     unsigned _pop = kDefaultPop;
-    bool _noPrematch = false;
+    bool _prematch = false;
+    bool _noPrematch = false; // after run() has chosen: not prematching
     bool _noGraphlets = false;
     bool _resume = false;
     std::string _seed; // KESTAN_SEED for kestan; empty: kestan's environment as it is

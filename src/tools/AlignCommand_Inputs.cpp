@@ -13,6 +13,7 @@
 #include "ContentHash.h"
 #include "KestanProcess.h"
 #include "KestanResults.h"
+#include "PhaseProgress.h"
 #include "RunSeed.h"
 #include "SeedStart.h"
 #include "SignatureLine.h"
@@ -114,7 +115,8 @@ bool AlignCommand::_Signatures(Side& side, const char* label)
     }
 
     ToolCommon::say(kName, std::string("counting the graphlet signatures of ") + label + " (" + side.path + ")");
-    side.sigs = SignatureMaker::count(net, _threads);
+    PhaseProgress progress(kName, std::string("counted the graphlet signatures of ") + label);
+    side.sigs = SignatureMaker::count(net, _threads, &progress);
     return ToolCommon::writeText(kName, path, SignatureMaker::text(net, side.sigs, true));
 }
 
