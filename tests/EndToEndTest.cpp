@@ -214,7 +214,7 @@ TEST_F(EndToEnd, RenamedCopyIsAlignedPerfectly)
 
 TEST_F(EndToEnd, StopAfterThreeRoundsThenResume)
 {
-    writePair();
+    writeImperfectPair();  // a round limit, not a perfect alignment, ends each run
     writeFile("a.ntw", "header\n");
     RunResult r = runKestan(withArgs(pairArgs(), {"--ntw", "a.ntw", "--pop", "6", "--maxiter", "3", "--save",
                                                   "r.state", "--config", "edgeSubstitutedGEDScore=1"}));
@@ -679,7 +679,7 @@ TEST_F(EndToEnd, ReadOnlyDirectorySavesInPlace)
     const std::string why = unprivilegedSkipReason(true);
     if (!why.empty())
         GTEST_SKIP() << why;
-    writePair();
+    writeImperfectPair();  // the round limits end the runs
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(mkdir("ro", 0777), 0);
     ASSERT_EQ(chmod("ro", 0777), 0);  // past the umask
