@@ -248,8 +248,8 @@ int AlignCommand::run()
     if (child.searchBegan)
     {
         char ended[128];
-        snprintf(ended, sizeof(ended), "the search ended after %u rounds (best EC %.4f); kestan ran %.1f s",
-                 child.rounds, child.bestEC, KestanProcess::monotonicNow() - kestanBegan);
+        snprintf(ended, sizeof(ended), "the search ended after %u round%s (best EC %.4f); kestan ran %.1f s",
+                 child.rounds, child.rounds == 1 ? "" : "s", child.bestEC, KestanProcess::monotonicNow() - kestanBegan);
         ToolCommon::say(kName, ended);
     }
     if (!child.exited || child.exitStatus != 0)
