@@ -78,7 +78,8 @@ AlignCommand::AlignCommand(CLI::App& app)
     CLI::Option* prematch = _sub->add_flag("--prematch", _prematch,
                                            "Pair proteins of the same name in advance (default: when at least half "
                                            "the proteins of the smaller network have a namesake in the other)");
-    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance")->excludes(prematch);
+    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance")
+        ->excludes(prematch);
     _sub->add_flag("--no-graphlets", _noGraphlets, "Align without graphlet signatures");
     _sub->add_option("--blast", _blast, "kestan's BLAST score matrix (group 1 = NET1, 2 = NET2)")->type_name("F");
     _sub->add_option("--seqsim", _seqsim, "Sequence similarities, each line a protein of NET1, one of NET2, a value")

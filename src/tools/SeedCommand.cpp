@@ -50,7 +50,8 @@ SeedCommand::SeedCommand(CLI::App& app)
     CLI::Option* prematch = _sub->add_flag("--prematch", _prematch,
                                            "Pair proteins of the same name in advance (default: when at least half "
                                            "the proteins of the smaller network have a namesake in the other)");
-    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance")->excludes(prematch);
+    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance")
+        ->excludes(prematch);
     _sub->add_option("--seqsim", _seqsim, "Sequence similarities, each line a protein of NET1, one of NET2, a value "
                                           "from 0 to 1; they weigh as much as the topology")
         ->type_name("F");
