@@ -4,6 +4,7 @@
 // that a program driving a browser can tell the page is ready.
 (function () {
   'use strict';
+  var started = performance.now();
   var data = JSON.parse(document.getElementById('kestan-data').textContent);
   var pairs = data.pairs; // [NET1 name, NET2 name, degree in NET1, degree in NET2, conserved interactions]
   var nodes = data.graph.nodes, edges = data.graph.edges, xy = data.graph.xy;
@@ -106,11 +107,14 @@
     }
   });
   fill();
+  document.body.dataset.tableMs = String(Math.round(performance.now()));
 
   function drawn() {
     document.body.dataset.graphNodes = String(report.cy ? report.cy.nodes().length : 0);
     document.body.dataset.graphEdges = String(report.cy ? report.cy.edges().length : 0);
     document.body.dataset.drawnMs = String(Math.round(performance.now()));
+    // When the page's own script began: what came before was the browser reading the page.
+    document.body.dataset.scriptMs = String(Math.round(started));
     document.body.dataset.drawn = 'yes';
   }
 
@@ -148,6 +152,7 @@
     ]
   });
   report.cy = cy;
+  document.body.dataset.graphMs = String(Math.round(performance.now()));
   var legend = document.getElementById('legend');
   legend.appendChild(document.createTextNode('conserved interactions: 1'));
   var sw = element('span');

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <unordered_map>
 
+namespace
+{
+const double kGravity = 0.002;
+}
+
 std::vector<std::pair<double, double>> GraphLayout::of(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
                                                        double spacing, unsigned rounds)
 {
@@ -18,7 +23,7 @@ std::vector<std::pair<double, double>> GraphLayout::of(uint32_t n, const std::ve
         pos[v] = {r * std::cos(a), r * std::sin(a)};
     }
     std::vector<double> dx(n), dy(n);
-    const double cell = 2 * k;
+    const double cell = 3 * k;
     double step = k * std::sqrt(double(n)) / 4;
     std::unordered_map<int64_t, std::vector<uint32_t>> grid;
     auto key = [](int64_t x, int64_t y) { return (x << 32) ^ (y & 0xFFFFFFFF); };
@@ -69,7 +74,7 @@ std::vector<std::pair<double, double>> GraphLayout::of(uint32_t n, const std::ve
         // A weak pull to the centre keeps pieces that repel from drifting off.
         for (uint32_t v = 0; v < n; ++v)
         {
-            dx[v] -= pos[v].first * 0.02, dy[v] -= pos[v].second * 0.02;
+            dx[v] -= pos[v].first * kGravity, dy[v] -= pos[v].second * kGravity;
             const double len = std::sqrt(dx[v] * dx[v] + dy[v] * dy[v]);
             if (len > 0)
             {
