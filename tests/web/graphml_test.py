@@ -105,6 +105,7 @@ def main():
     ap.add_argument("--source", required=True)
     ap.add_argument("--out", required=True)
     a = ap.parse_args()
+    a.tools, a.source = os.path.abspath(a.tools), os.path.abspath(a.source)
     os.makedirs(a.out, exist_ok=True)
     os.chdir(a.out)
     ex = os.path.join(a.source, "examples")

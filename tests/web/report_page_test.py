@@ -90,6 +90,7 @@ def main():
     ap.add_argument("--source", required=True)
     ap.add_argument("--out", required=True)
     a = ap.parse_args()
+    a.tools, a.source = os.path.abspath(a.tools), os.path.abspath(a.source)
     exe = chromium.find()
     if not exe:
         print("SKIP: no Chromium found (chromium on PATH or $KESTAN_CHROMIUM); tools/install-deps.sh installs it")
@@ -155,6 +156,23 @@ def main():
             for part in (HOSTILE[2], HOSTILE[2] + "2", "conserved interactions3", "conserved partners drawn (3)"):
                 if part not in details:
                     problems.append("details after a click lack %r: %r" % (part, details))
+            if page.evaluate("kestanReport.cy.$('node:selected').data('label')") != HOSTILE[2] + "\n" + HOSTILE[2] + "2":
+                problems.append("a click on the row does not select its node in the graph")
+            # A real mouse click on a node of the graph shows its pair.
+            at = page.evaluate("""(function () {
+                var box = document.getElementById('cy');
+                box.scrollIntoView();
+                var r = box.getBoundingClientRect();
+                var n = kestanReport.cy.nodes().filter(function (n) { return n.data('label').indexOf(%s) === 0; });
+                return { x: r.left + n.renderedPosition('x'), y: r.top + n.renderedPosition('y') };
+            })()""" % json.dumps(HOSTILE[1] + "\n"))
+            for kind in ("mousePressed", "mouseReleased"):
+                page.send("Input.dispatchMouseEvent", {"type": kind, "x": at["x"], "y": at["y"], "button": "left",
+                                                       "clickCount": 1})
+            details = page.evaluate("document.getElementById('details').textContent")
+            for part in (HOSTILE[1] + "2", "conserved interactions2", "conserved partners drawn (2)"):
+                if part not in details:
+                    problems.append("details after a click on the node lack %r: %r" % (part, details))
             if page.evaluate("document.querySelectorAll('img').length") != 0:
                 problems.append("a name became an element")
     for p in problems:
