@@ -144,7 +144,7 @@
     style: [
       { selector: 'node', style: {
         'background-color': maxDeg > 1 ? 'mapData(deg, 1, ' + maxDeg + ', ' + low + ', ' + high + ')' : high,
-        'width': 14, 'height': 14, 'label': 'data(label)', 'text-wrap': 'wrap', 'font-size': 9,
+        'width': 14, 'height': 14, 'label': 'data(label)', 'text-wrap': 'wrap', 'font-size': 11,
         'text-valign': 'bottom', 'text-margin-y': 2, 'color': '#111',
         'text-outline-color': '#fff', 'text-outline-width': 1.5, 'min-zoomed-font-size': 7 } },
       { selector: 'node:selected', style: { 'background-color': '#e6550d', 'border-width': 2, 'border-color': '#7f2704' } },

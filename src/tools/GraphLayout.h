@@ -2,8 +2,8 @@
 // Positions for drawing a graph: a force-directed layout (Fruchterman and
 // Reingold, 1991: interactions pull their ends together, all proteins push
 // each other apart, with a cooling step size), computed once when the report
-// is written so that the page draws at once. Repulsion reaches only the
-// neighbouring cells of a grid, so a step is near linear in the proteins.
+// is written so that the page draws at once. The push of far nodes is summed
+// by cells of a quadtree (Barnes and Hut, 1986), so a step takes n log n.
 // The same graph gets the same layout.
 #include <cstdint>
 #include <utility>
