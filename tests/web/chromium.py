@@ -40,6 +40,8 @@ class Browser:
         self._from_browser, from_browser_w = os.pipe()
         args = [exe, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                # Containers often have a small /dev/shm; a full one crashes the renderer.
+                "--disable-dev-shm-usage",
                 "--user-data-dir=" + self.profile, "--remote-debugging-pipe",
                 "--window-size=%d,%d" % (width, height), "about:blank"]
         # Chromium will not start as root with its sandbox; users are not root.
