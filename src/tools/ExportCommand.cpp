@@ -170,7 +170,7 @@ int ExportCommand::run()
     for (int g = 0; g < 2; ++g)
         if (!ToolCommon::readNetwork(kName, _net[g], _format, _group[g], net[g]))
             return 1;
-    const bool sIsNet1 = net[0].nodeCount() <= net[1].nodeCount();
+    const bool sIsNet1 = AlignmentMeasures::firstIsSmall(net[0].nodeCount(), net[1].nodeCount());
     AlignmentInput input;
     std::vector<uint32_t> map;
     if (!input.load(kName, _alignment, net, _net, sIsNet1, false, map))
