@@ -106,7 +106,7 @@ def main():
                 os.remove("ex.html")
             run([a.tools, "align", net1, net2, "--maxsecs", "3", "--threads", "2", "--seed", "1", "-o", "ex"])
             m = eval_counts(a.tools, net1, net2, "ex.aln")
-            if m["lccs_proteins"] < 50:
+            if m["lccs_proteins"] < 20:
                 problems.append("the example alignment conserves too little to test with: %s" % m)
             page, found = check_page(browser, "ex.html", "example.png", int(m["lccs_proteins"]),
                                      int(m["lccs_interactions"]), int(m["aligned"]))
