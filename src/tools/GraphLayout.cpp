@@ -130,6 +130,8 @@ std::vector<std::pair<double, double>> GraphLayout::of(uint32_t n, const std::ve
     if (n == 0)
         return pos;
     const double k = spacing;
+    if (rounds == 0)
+        rounds = n <= 600 ? 300 : std::max(100u, unsigned(300.0 * 600 / n));
     // A spiral start: deterministic, spread, no two nodes at one point.
     for (uint32_t v = 0; v < n; ++v)
     {
@@ -137,7 +139,9 @@ std::vector<std::pair<double, double>> GraphLayout::of(uint32_t n, const std::ve
         pos[v] = {r * std::cos(a), r * std::sin(a)};
     }
     std::vector<double> dx(n), dy(n);
+    // The step cools geometrically to a fiftieth of the spacing in the last round.
     double step = k * std::sqrt(double(n)) / 4;
+    const double last = k * 0.02, cooling = rounds > 1 && step > last ? std::pow(last / step, 1.0 / (rounds - 1)) : 1.0;
     QuadTree tree;
     for (unsigned round = 0; round < rounds; ++round)
     {
@@ -166,7 +170,7 @@ std::vector<std::pair<double, double>> GraphLayout::of(uint32_t n, const std::ve
                 pos[v].second += dy[v] / len * move;
             }
         }
-        step = std::max(step * 0.985, k * 0.02);
+        step = std::max(step * cooling, last);
     }
     double mx = 0, my = 0;
     for (const auto& p : pos)

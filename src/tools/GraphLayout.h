@@ -13,7 +13,9 @@ class GraphLayout
 {
   public:
     // Nodes 0..n-1 and edges between them; positions with a typical distance
-    // of `spacing` between neighbours, the centre at the origin.
+    // of `spacing` between neighbours, the centre at the origin, after
+    // `rounds` steps (0: as many as suit the size, fewer for large graphs,
+    // which are looked at zoomed in, piece by piece).
     static std::vector<std::pair<double, double>> of(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
-                                                     double spacing, unsigned rounds = 300);
+                                                     double spacing, unsigned rounds = 0);
 };
