@@ -45,8 +45,10 @@
     details.appendChild(dl);
   }
 
-  // The table: at most this many rows at once, the rest found by searching.
-  var kShown = 500;
+  // The table: this many rows at first, the rest found by searching or by
+  // asking for all (a table of many thousand rows is slow to build).
+  var kShown = 500, limit = kShown;
+  var more = document.getElementById('pair-more');
   var tbody = document.querySelector('#pair-table tbody');
   var count = document.getElementById('pair-count');
   var search = document.getElementById('search');
@@ -60,7 +62,7 @@
       var pr = pairs[i];
       if (q && pr[0].toLowerCase().indexOf(q) < 0 && pr[1].toLowerCase().indexOf(q) < 0) return;
       ++matches;
-      if (shown >= kShown) return;
+      if (shown >= limit) return;
       ++shown;
       var tr = element('tr');
       tr.dataset.pair = i;
@@ -76,9 +78,15 @@
     tbody.appendChild(frag);
     count.textContent = (q ? matches + ' of ' + pairs.length + ' pairs match' : pairs.length + ' pairs') +
       (shown < matches ? '; the first ' + shown + ' shown' : '');
+    more.hidden = shown >= matches;
+    more.textContent = 'show all ' + matches;
     document.body.dataset.pairRows = String(shown);
   }
   search.addEventListener('input', fill);
+  more.addEventListener('click', function () {
+    limit = Infinity;
+    fill();
+  });
   document.querySelectorAll('#pair-table th').forEach(function (th) {
     th.addEventListener('click', function () {
       var c = Number(th.dataset.col);

@@ -216,7 +216,8 @@ std::string ReportPage::html(const Input& in)
     h += "</section>\n";
 
     h += "<section id=\"pairs\">\n<h2>Pairs</h2>\n<p><label>Search names: <input id=\"search\" type=\"search\" "
-         "autocomplete=\"off\"></label> <span id=\"pair-count\"></span></p>\n<table id=\"pair-table\">\n"
+         "autocomplete=\"off\"></label> <span id=\"pair-count\"></span> <button id=\"pair-more\" "
+         "type=\"button\" hidden></button></p>\n<table id=\"pair-table\">\n"
          "<thead><tr><th data-col=\"0\">NET1 protein</th><th data-col=\"1\">NET2 protein</th>"
          "<th data-col=\"2\">degree in NET1</th><th data-col=\"3\">degree in NET2</th>"
          "<th data-col=\"4\">conserved interactions</th></tr></thead>\n<tbody></tbody>\n</table>\n</section>\n";

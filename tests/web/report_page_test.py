@@ -7,7 +7,9 @@ usage: report_page_test.py CASE --tools KESTAN_TOOLS --source SOURCE_DIR --out D
   CASE example: the example pair aligned by `align` (which writes PREFIX.html),
                 graph counted against `eval`'s largest conserved component;
   CASE names:   a handmade pair whose names are markup, counts known by hand;
-  CASE cut:     the example pair drawn with --max-drawn 40.
+  CASE cut:     the example pair drawn with --max-drawn 40;
+  CASE large:   two paths of 1200 proteins: the whole graph, and a table too long
+                to show at once.
 Exit status 77 (a skip) only when no Chromium can be found."""
 import argparse
 import json
@@ -85,7 +87,7 @@ def check_page(browser, path, shot, want_nodes, want_edges, want_pairs):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("case", choices=["example", "names", "cut"])
+    ap.add_argument("case", choices=["example", "names", "cut", "large"])
     ap.add_argument("--tools", required=True)
     ap.add_argument("--source", required=True)
     ap.add_argument("--out", required=True)
@@ -128,6 +130,31 @@ def main():
             note = page.evaluate("document.getElementById('graph-note').textContent")
             if "Cut to 40 proteins" not in note or "%d proteins" % m["lccs_proteins"] not in note:
                 problems.append("the page does not say what was cut: %r" % note)
+        elif a.case == "large":
+            # Two paths of 1200 proteins, aligned in order: every interaction conserved.
+            n = 1200
+            for net, prefix in (("large1.sif", "a"), ("large2.sif", "b")):
+                with open(net, "w") as f:
+                    f.writelines("%s%d pp %s%d\n" % (prefix, v, prefix, v + 1) for v in range(n - 1))
+            with open("large.aln", "w") as f:
+                f.writelines("a%d\tb%d\n" % (v, v) for v in range(n))
+            run([a.tools, "report", "large1.sif", "large2.sif", "large.aln", "-o", "large.html"])
+            page, found = check_page(browser, "large.html", "large.png", n, n - 1, n)
+            problems += found
+            rows = "document.querySelectorAll('#pair-table tbody tr').length"
+            if page.evaluate(rows) != 500 or page.evaluate("document.getElementById('pair-more').hidden"):
+                problems.append("a table of %d pairs does not start at 500 rows with a button for the rest" % n)
+            page.evaluate("document.getElementById('pair-more').click()")
+            if page.evaluate(rows) != n:
+                problems.append("'show all' shows %d rows, expected %d" % (page.evaluate(rows), n))
+            # a11, a110-a119 and a1100-a1199.
+            page.evaluate("var s = document.getElementById('search'); s.value = 'a11'; "
+                          "s.dispatchEvent(new Event('input'))")
+            if page.evaluate(rows) != 111:
+                problems.append("searching 'a11' leaves %d rows, expected 111" % page.evaluate(rows))
+            said = page.evaluate("document.getElementById('pair-count').textContent")
+            if said != "111 of 1200 pairs match":
+                problems.append("the count says %r" % said)
         else:
             with open("names1.sif", "w") as f:
                 f.writelines("%s pp %s\n" % e for e in NET1)
