@@ -146,7 +146,7 @@
   var cy = cytoscape({
     container: document.getElementById('cy'),
     elements: elements,
-    layout: { name: 'preset' },
+    layout: { name: 'preset', fit: false },
     minZoom: 0.02,
     maxZoom: 8,
     style: [
@@ -170,10 +170,16 @@
   legend.appendChild(document.createTextNode(String(maxDeg)));
   cy.on('tap', 'node', function (ev) { showPair(ev.target.data('pair')); });
   // The layout comes with the data; a small graph is not blown up past its labels' size.
-  cy.fit(undefined, 20);
-  if (cy.zoom() > 1.6) {
-    cy.zoom(1.6);
-    cy.center();
+  // The view from the positions alone: fitting to the drawn elements would
+  // measure every label first.
+  var box = document.getElementById('cy'), pad = 30;
+  var x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
+  for (var k = 0; k < nodes.length; ++k) {
+    x0 = Math.min(x0, xy[2 * k]); x1 = Math.max(x1, xy[2 * k]);
+    y0 = Math.min(y0, xy[2 * k + 1]); y1 = Math.max(y1, xy[2 * k + 1]);
   }
+  var zoom = Math.min(1.6, (box.clientWidth - 2 * pad) / (x1 - x0 + 1), (box.clientHeight - 2 * pad) / (y1 - y0 + 1));
+  cy.viewport({ zoom: zoom, pan: { x: box.clientWidth / 2 - zoom * (x0 + x1) / 2,
+                                   y: box.clientHeight / 2 - zoom * (y0 + y1) / 2 } });
   requestAnimationFrame(function () { requestAnimationFrame(drawn); });
 })();
