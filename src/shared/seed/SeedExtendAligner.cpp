@@ -334,6 +334,22 @@ double SeedExtendAligner::_SeedScore(uint32_t a, uint32_t b, double similarity) 
     return (1.0 - w) * similarity + w * double(_a->degree(a) + _b->degree(b)) * _degreeNorm;
 }
 
+uint32_t SeedExtendAligner::_HubSeeds(uint32_t seed) const
+{
+    const uint32_t k = _options.hubSeeds;
+    if (!_options.varyHubSeeds)
+        return k;
+    // Draws take turns at k, 2k, none and k/2 hubs: which one wins depends on the
+    // pair, and the caller keeps the best draw.
+    switch (seed % 4)
+    {
+    case 1: return k;
+    case 2: return 2 * k;
+    case 3: return 0;
+    default: return k / 2;
+    }
+}
+
 uint32_t SeedExtendAligner::_RankRow(uint32_t a, uint32_t k, const uint32_t* partnerB, std::vector<Candidate>& heap,
                                      Candidate* out) const
 {
@@ -425,6 +441,7 @@ struct SeedExtendAligner::Growth
     };
 
     const SeedExtendAligner& s;
+    const uint32_t hubSeeds;
     const SimpleGraph& ga;
     const SimpleGraph& gb;
     MTRand rng;
@@ -435,6 +452,7 @@ struct SeedExtendAligner::Growth
     // is cleared of them whenever it has doubled since the last time.
     std::vector<Entry> queue;
     size_t compactAt = 1 << 16;
+    static constexpr unsigned kHubRestarts = 8; // hill climbings of the hub pairing
     std::vector<uint32_t> freeNeighbours;
     std::vector<uint32_t> alignedNeighboursB; // per node of B: its aligned neighbours
     std::vector<Row> rows;
@@ -444,7 +462,7 @@ struct SeedExtendAligner::Growth
     std::vector<uint32_t> ties;
 
     Growth(const SeedExtendAligner& aligner, uint32_t seed)
-        : s(aligner), ga(*aligner._a), gb(*aligner._b), rng(seed), partA(ga.nodeCount(), kNone),
+        : s(aligner), hubSeeds(aligner._HubSeeds(seed)), ga(*aligner._a), gb(*aligner._b), rng(seed), partA(ga.nodeCount(), kNone),
           partB(gb.nodeCount(), kNone), unpairedA(ga.nodeCount()), unpairedB(gb.nodeCount()),
           alignedNeighboursB(gb.nodeCount(), 0)
     {
@@ -764,11 +782,137 @@ struct SeedExtendAligner::Growth
         }
     }
 
+    // Pairs the k largest hubs of A with hubs of B (twice as many, as a protein
+    // missing from A lowers its neighbours' ranks) so that the neighbours hubs share
+    // agree: a hill climbing, from the degree order, on S3 of the two complete
+    // graphs weighted by shared neighbours over the root of the degrees' product
+    // (which a uniform loss of interactions changes little). Hubs already paired
+    // are left out.
+    void pairHubs(uint32_t k)
+    {
+        if (k == 0)
+            return;
+        auto hubs = [](const SimpleGraph& g, const std::vector<uint32_t>& part, uint32_t want) {
+            std::vector<uint32_t> v;
+            for (uint32_t x = 0; x < g.nodeCount(); ++x)
+                if (part[x] == kNone && g.degree(x) > 0)
+                    v.push_back(x);
+            want = std::min<uint32_t>(want, uint32_t(v.size()));
+            std::partial_sort(v.begin(), v.begin() + want, v.end(), [&g](uint32_t p, uint32_t q) {
+                return g.degree(p) != g.degree(q) ? g.degree(p) > g.degree(q) : p < q;
+            });
+            v.resize(want);
+            return v;
+        };
+        const std::vector<uint32_t> ha = hubs(ga, partA, k), hb = hubs(gb, partB, 2 * k);
+        const uint32_t na = uint32_t(ha.size()), nb = uint32_t(hb.size());
+        if (na < 3 || nb < na)
+            return;
+        auto shared = [](const SimpleGraph& g, const std::vector<uint32_t>& h) {
+            const uint32_t n = uint32_t(h.size());
+            std::vector<double> w(size_t(n) * n, 0.0);
+            std::vector<char> mark(g.nodeCount(), 0);
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                const uint32_t* ni = g.neighbours(h[i]);
+                for (uint32_t t = 0, d = g.degree(h[i]); t < d; ++t)
+                    mark[ni[t]] = 1;
+                for (uint32_t j = i + 1; j < n; ++j)
+                {
+                    uint32_t c = 0;
+                    const uint32_t* nj = g.neighbours(h[j]);
+                    for (uint32_t t = 0, d = g.degree(h[j]); t < d; ++t)
+                        c += mark[nj[t]];
+                    w[size_t(i) * n + j] = w[size_t(j) * n + i] =
+                        c / std::sqrt(double(g.degree(h[i])) * g.degree(h[j]));
+                }
+                for (uint32_t t = 0, d = g.degree(h[i]); t < d; ++t)
+                    mark[ni[t]] = 0;
+            }
+            return w;
+        };
+        const std::vector<double> wa = shared(ga, ha), wb = shared(gb, hb);
+        double edgesA = 0;
+        for (uint32_t i = 0; i < na; ++i)
+            for (uint32_t j = i + 1; j < na; ++j)
+                edgesA += wa[size_t(i) * na + j];
+        std::vector<uint32_t> f(na), owner(nb), bestF; // hub i of A on hub f[i] of B
+        auto score = [&]() {
+            double c = 0, e = 0;
+            for (uint32_t i = 0; i < na; ++i)
+                for (uint32_t j = i + 1; j < na; ++j)
+                {
+                    const double x = wa[size_t(i) * na + j], y = wb[size_t(f[i]) * nb + f[j]];
+                    c += std::min(x, y);
+                    e += y;
+                }
+            return c <= 0 ? 0.0 : c / (edgesA + e - c);
+        };
+        double bestScore = -1;
+        // Restarts from the degree order shaken by swaps of near ranks; the best wins.
+        for (unsigned restart = 0; restart < kHubRestarts; ++restart)
+        {
+            std::vector<uint32_t> order(nb);
+            for (uint32_t t = 0; t < nb; ++t)
+                order[t] = t;
+            if (restart > 0)
+                for (uint32_t t = 0; t + 1 < nb; ++t)
+                    if (rng.uniformInt(2) == 0)
+                        std::swap(order[t], order[std::min(nb - 1, t + 1 + rng.uniformInt(3))]);
+            std::fill(owner.begin(), owner.end(), kNone);
+            for (uint32_t i = 0; i < na; ++i)
+            {
+                f[i] = order[i];
+                owner[f[i]] = i;
+            }
+            double best = score();
+            for (unsigned pass = 0; pass < 20; ++pass)
+            {
+                bool moved = false;
+                for (uint32_t i = 0; i < na; ++i)
+                    for (uint32_t t = 0; t < nb; ++t)
+                    {
+                        const uint32_t from = f[i], other = owner[t];
+                        if (t == from)
+                            continue;
+                        f[i] = t;
+                        if (other != kNone)
+                            f[other] = from;
+                        const double now = score();
+                        if (now > best + 1e-12)
+                        {
+                            best = now;
+                            owner[t] = i;
+                            owner[from] = other;
+                            moved = true;
+                        }
+                        else
+                        {
+                            f[i] = from;
+                            if (other != kNone)
+                                f[other] = t;
+                        }
+                    }
+                if (!moved)
+                    break;
+            }
+            if (best > bestScore)
+            {
+                bestScore = best;
+                bestF = f;
+            }
+        }
+        f = bestF;
+        for (uint32_t i = 0; i < na; ++i)
+            pair(ha[i], hb[f[i]]);
+    }
+
     void run()
     {
         for (const auto& p : s._anchors)
             pair(p.first, p.second);
         startSeeds();
+        pairHubs(hubSeeds);
         uint32_t a = 0, b = 0;
         while (unpairedA > 0 && unpairedB > 0)
         {

@@ -53,6 +53,13 @@ public:
         unsigned polishPasses = 10;
         // Seed candidates kept per protein of the smaller network.
         uint32_t seedsPerNode = 16;
+        // Hubs of the smaller network paired before growth, by matching them to the
+        // hubs of the larger so that their shared neighbours agree (0: none). One
+        // seed grows astray on a noisy pair; a few right hubs hold it on course.
+        uint32_t hubSeeds = 32;
+        // Draws vary the number of hubs paired with their seed: seed % 4 of 1, 2, 3
+        // and 0 pair hubSeeds, twice as many, none and half as many.
+        bool varyHubSeeds = true;
     };
 
     // The graphs must outlive the aligner.
@@ -99,6 +106,7 @@ private:
 
     // The work is done with the smaller graph as A and the larger as B.
     double _Similarity(uint32_t a, uint32_t b) const;
+    uint32_t _HubSeeds(uint32_t seed) const;
     double _SeedScore(uint32_t a, uint32_t b, double similarity) const;
     double _Sequence(uint32_t a, uint32_t b) const;
     // The k best seed candidates of node a of A among the nodes of B that have no
