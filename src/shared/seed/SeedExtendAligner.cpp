@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <queue>
 
 #include "MTRand.h"
@@ -792,17 +793,18 @@ struct SeedExtendAligner::Growth
     {
         if (k == 0)
             return;
-        auto hubs = [](const SimpleGraph& g, const std::vector<uint32_t>& part, uint32_t want) {
-            std::vector<uint32_t> v;
+        // Equal degrees in a random order, so that draws differ on regular graphs.
+        auto hubs = [this](const SimpleGraph& g, const std::vector<uint32_t>& part, uint32_t want) {
+            std::vector<std::pair<uint64_t, uint32_t>> v;
             for (uint32_t x = 0; x < g.nodeCount(); ++x)
                 if (part[x] == kNone && g.degree(x) > 0)
-                    v.push_back(x);
+                    v.emplace_back(uint64_t(g.degree(x)) << 32 | rng.nextWord(), x);
             want = std::min<uint32_t>(want, uint32_t(v.size()));
-            std::partial_sort(v.begin(), v.begin() + want, v.end(), [&g](uint32_t p, uint32_t q) {
-                return g.degree(p) != g.degree(q) ? g.degree(p) > g.degree(q) : p < q;
-            });
-            v.resize(want);
-            return v;
+            std::partial_sort(v.begin(), v.begin() + want, v.end(), std::greater<std::pair<uint64_t, uint32_t>>());
+            std::vector<uint32_t> h(want);
+            for (uint32_t i = 0; i < want; ++i)
+                h[i] = v[i].second;
+            return h;
         };
         const std::vector<uint32_t> ha = hubs(ga, partA, k), hb = hubs(gb, partB, 2 * k);
         const uint32_t na = uint32_t(ha.size()), nb = uint32_t(hb.size());
