@@ -168,6 +168,8 @@ SeedExtendAligner::SeedExtendAligner(const SimpleGraph& g1, const SimpleGraph& g
         _options.tieTolerance = 0;
     _options.sequenceWeight = std::min(1.0, std::max(0.0, _options.sequenceWeight));
     _options.seedDegreeWeight = std::min(1.0, std::max(0.0, _options.seedDegreeWeight));
+    if (_options.windowAbove == 0)
+        _options.windowAbove = std::max<uint64_t>(4096, (uint64_t(1) << 30) / std::max<uint64_t>(1, _b->edgeCount()));
     if (_options.seedsPerNode == 0)
         _options.seedsPerNode = 1;
 }
@@ -337,7 +339,9 @@ double SeedExtendAligner::_SeedScore(uint32_t a, uint32_t b, double similarity) 
 
 uint32_t SeedExtendAligner::_HubSeeds(uint32_t seed) const
 {
-    const uint32_t k = _options.hubSeeds;
+    // Sequence similarity gives the seeds evidence of their own, which a pairing of
+    // hubs on topology alone would override.
+    const uint32_t k = _seqNode.empty() ? _options.hubSeeds : 0;
     if (!_options.varyHubSeeds)
         return k;
     // Draws take turns at k, 2k, none and k/2 hubs: which one wins depends on the
@@ -454,7 +458,7 @@ struct SeedExtendAligner::Growth
     std::vector<Entry> queue;
     size_t compactAt = 1 << 16;
     static constexpr unsigned kHubRestarts = 8; // hill climbings of the hub pairing
-    std::vector<uint32_t> freeNeighbours;
+    std::vector<uint32_t> freeNeighbours, freeDegrees;
     std::vector<uint32_t> alignedNeighboursB; // per node of B: its aligned neighbours
     std::vector<Row> rows;
     std::vector<std::vector<Candidate>> own; // rows ranked by this growth
@@ -498,13 +502,37 @@ struct SeedExtendAligner::Growth
         if (freeNeighbours.empty())
             return;
         const uint32_t* na = ga.neighbours(a);
+        const uint32_t window = s._options.candidateWindow;
+        const bool windowed =
+            window > 0 && uint64_t(ga.degree(a)) * freeNeighbours.size() > s._options.windowAbove &&
+            freeNeighbours.size() > window;
+        if (windowed)
+        {
+            std::sort(freeNeighbours.begin(), freeNeighbours.end(), [this](uint32_t p, uint32_t q) {
+                return gb.degree(p) != gb.degree(q) ? gb.degree(p) < gb.degree(q) : p < q;
+            });
+            freeDegrees.resize(freeNeighbours.size());
+            for (size_t i = 0; i < freeNeighbours.size(); ++i)
+                freeDegrees[i] = gb.degree(freeNeighbours[i]);
+        }
         for (uint32_t k = 0, d = ga.degree(a); k < d; ++k)
         {
             const uint32_t x = na[k];
             if (partA[x] != kNone)
                 continue;
-            for (uint32_t y : freeNeighbours)
+            size_t from = 0, to = freeNeighbours.size();
+            if (windowed)
             {
+                // The window centred on x's degree, shifted to fit.
+                const size_t at = size_t(std::lower_bound(freeDegrees.begin(), freeDegrees.end(), ga.degree(x)) -
+                                         freeDegrees.begin());
+                from = at > window / 2 ? at - window / 2 : 0;
+                to = std::min(freeNeighbours.size(), from + window);
+                from = to - window;
+            }
+            for (size_t j = from; j < to; ++j)
+            {
+                const uint32_t y = freeNeighbours[j];
                 bool fresh;
                 PairTable::Slot& slot = table.get(x, y, fresh);
                 if (fresh)
