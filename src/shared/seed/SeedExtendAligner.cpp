@@ -339,9 +339,9 @@ double SeedExtendAligner::_SeedScore(uint32_t a, uint32_t b, double similarity) 
 
 uint32_t SeedExtendAligner::_HubSeeds(uint32_t seed) const
 {
-    // Sequence similarity gives the seeds evidence of their own, which a pairing of
-    // hubs on topology alone would override.
-    const uint32_t k = _seqNode.empty() ? _options.hubSeeds : 0;
+    // Anchors and sequence similarity give the growth evidence of its own, which a
+    // pairing of hubs on topology alone would override.
+    const uint32_t k = _seqNode.empty() && _anchors.empty() ? _options.hubSeeds : 0;
     if (!_options.varyHubSeeds)
         return k;
     // Draws take turns at k, 2k, none and k/2 hubs: which one wins depends on the
@@ -821,11 +821,14 @@ struct SeedExtendAligner::Growth
     {
         if (k == 0)
             return;
-        // Equal degrees in a random order, so that draws differ on regular graphs.
+        // A hub has at least twice the mean degree: on a nearly regular graph the
+        // largest degrees say nothing. Equal degrees in a random order, so that
+        // draws differ.
         auto hubs = [this](const SimpleGraph& g, const std::vector<uint32_t>& part, uint32_t want) {
             std::vector<std::pair<uint64_t, uint32_t>> v;
+            const uint64_t least = g.nodeCount() == 0 ? 1 : std::max<uint64_t>(1, 4 * g.edgeCount() / g.nodeCount());
             for (uint32_t x = 0; x < g.nodeCount(); ++x)
-                if (part[x] == kNone && g.degree(x) > 0)
+                if (part[x] == kNone && g.degree(x) >= least)
                     v.emplace_back(uint64_t(g.degree(x)) << 32 | rng.nextWord(), x);
             want = std::min<uint32_t>(want, uint32_t(v.size()));
             std::partial_sort(v.begin(), v.begin() + want, v.end(), std::greater<std::pair<uint64_t, uint32_t>>());
@@ -834,9 +837,10 @@ struct SeedExtendAligner::Growth
                 h[i] = v[i].second;
             return h;
         };
-        const std::vector<uint32_t> ha = hubs(ga, partA, k), hb = hubs(gb, partB, 2 * k);
+        const std::vector<uint32_t> hb = hubs(gb, partB, 2 * k);
+        const std::vector<uint32_t> ha = hubs(ga, partA, std::min<uint32_t>(k, uint32_t(hb.size())));
         const uint32_t na = uint32_t(ha.size()), nb = uint32_t(hb.size());
-        if (na < 3 || nb < na)
+        if (na < 3)
             return;
         auto shared = [](const SimpleGraph& g, const std::vector<uint32_t>& h) {
             const uint32_t n = uint32_t(h.size());

@@ -56,7 +56,8 @@ public:
         // Hubs of the smaller network paired before growth, by matching them to the
         // hubs of the larger so that their shared neighbours agree (0: none). One
         // seed grows astray on a noisy pair; a few right hubs hold it on course.
-        // Not done when sequence similarity is given.
+        // Only nodes of at least twice the mean degree count as hubs; none are
+        // paired when anchors or sequence similarity are given.
         uint32_t hubSeeds = 32;
         // Draws vary the number of hubs paired with their seed: seed % 4 of 1, 2, 3
         // and 0 pair hubSeeds, twice as many, none and half as many.
