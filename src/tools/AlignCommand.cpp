@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BitscoreTable.h"
 #include "KestanProcess.h"
 #include "RunSeed.h"
 #include "SeedStart.h"
@@ -17,6 +18,7 @@
 
 const unsigned AlignCommand::kDefaultPop = 400;
 const unsigned AlignCommand::kDefaultSeeds = 16;
+const double AlignCommand::kDefaultSeqWeight = 0.5;
 
 namespace
 {
@@ -80,6 +82,16 @@ AlignCommand::AlignCommand(CLI::App& app)
     _sub->add_option("--blast", _blast, "kestan's BLAST score matrix (group 1 = NET1, 2 = NET2)")->type_name("F");
     _sub->add_option("--seqsim", _seqsim, "Sequence similarities, each line a protein of NET1, one of NET2, a value")
         ->type_name("F");
+    _sub->add_option("--bitscores", _bitscores,
+                     "BLAST bitscores between the proteins of NET1 and NET2: BLAST's tabular output (-outfmt 6, or "
+                     "three columns a b bitscore), either protein first")
+        ->type_name("F");
+    _sub->add_option("--seq-weight", _seqWeight,
+                     "With --bitscores or --seqsim: the share of the sequence similarity beside the topology, from 0 "
+                     "(topology only) to 1 (sequence only), in the seed alignments, kestan's pair scores and its "
+                     "final score (default " + BitscoreTable::number(kDefaultSeqWeight) + ")")
+        ->type_name("A")
+        ->check(CLI::Range(0.0, 1.0));
     _sub->add_flag("--resume", _resume, "Continue the search saved in PREFIX.state");
     _sub->add_option("--seed", _seed,
                      "Run kestan with KESTAN_SEED=N: a repeatable search, the same on any number of threads (repeated "
@@ -171,6 +183,11 @@ int AlignCommand::run()
             return 1;
         }
     }
+    if (!_bitscores.empty() && !_seqsim.empty())
+    {
+        ToolCommon::say(kName, "give the sequence similarity once: --seqsim or --bitscores");
+        return 1;
+    }
     // kestan runs in the work folder.
     for (std::string* f : {&_blast, &_seqsim})
         if (!f->empty())
@@ -198,6 +215,8 @@ int AlignCommand::run()
     for (int k = 0; k < 2; ++k)
         if (!_WriteSif(_side[k]))
             return 1;
+    if (!_bitscores.empty() && !_Bitscores())
+        return 1;
     if (_resume && !_CheckResume())
         return 1;
     if (!_noGraphlets)

@@ -34,6 +34,9 @@ class AlignCommand
     static const unsigned kDefaultPop;
     // Seed alignments in the first population, chosen by trial (8 and 32 did no better).
     static const unsigned kDefaultSeeds;
+    // Share of the sequence similarity beside the topology when one is given
+    // (--seq-weight), chosen by measurement (see the README).
+    static const double kDefaultSeqWeight;
 
   private:
     struct Side
@@ -50,6 +53,9 @@ class AlignCommand
     bool _WriteSif(Side& side);
     bool _Signatures(Side& side, const char* label);
     std::vector<std::string> _KestanArgs(unsigned maxSecs) const;
+    // Reads --bitscores and writes them as kestan's sequence-similarity file in
+    // the work folder (_seqsim then names it).
+    bool _Bitscores();
     // Writes PREFIX.state with seed alignments for kestan to resume; on failure
     // says why and leaves the plain start.
     void _SeedTheSearch();
@@ -64,6 +70,8 @@ class AlignCommand
     std::string _format;
     std::string _blast;
     std::string _seqsim;
+    std::string _bitscores;
+    double _seqWeight = kDefaultSeqWeight;
     unsigned _maxSecs = 600;
     unsigned _threads = 0;
     unsigned _pop = kDefaultPop;

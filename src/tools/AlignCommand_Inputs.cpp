@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "AlignCommand.h"
+#include "BitscoreTable.h"
 #include "ContentHash.h"
 #include "KestanProcess.h"
 #include "KestanResults.h"
@@ -116,6 +117,27 @@ bool AlignCommand::_Signatures(Side& side, const char* label)
     return ToolCommon::writeText(kName, path, SignatureMaker::text(net, side.sigs, true));
 }
 
+bool AlignCommand::_Bitscores()
+{
+    BitscoreTable table;
+    std::string error;
+    if (!table.read(_bitscores, _side[0].net, _side[1].net, error))
+    {
+        ToolCommon::say(kName, error);
+        return false;
+    }
+    const std::string note = table.skippedNote();
+    if (!note.empty())
+        ToolCommon::say(kName, _bitscores + ": " + note);
+    const std::string text = table.seqSimText(_side[0].net, _side[1].net);
+    const std::string path = _workDir + "/seqsim-" + ContentHash::hex(text) + ".txt";
+    std::string old;
+    if (!(readWhole(path, old) && old == text) && !ToolCommon::writeText(kName, path, text))
+        return false;
+    _seqsim = path;
+    return true;
+}
+
 std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
 {
     std::vector<std::string> a;
@@ -128,8 +150,15 @@ std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
             a.insert(a.end(), {"--grsig", _side[0].sigFile, "NET1", "--grsig", _side[1].sigFile, "NET2"});
         if (!_blast.empty())
             a.insert(a.end(), {"--blast", _blast});
-        if (!_seqsim.empty())
-            a.insert(a.end(), {"--seqsim", _seqsim, "NET1"});
+        // The sequence enters the pair score and the final score, each with
+        // weight A beside the topology's 1 - A; at A = 0 it is left out.
+        if (!_seqsim.empty() && _seqWeight > 0)
+        {
+            const std::string w = BitscoreTable::number(_seqWeight), rest = BitscoreTable::number(1 - _seqWeight);
+            a.insert(a.end(), {"--seqsim", _seqsim, "NET1", "--config", "pairWeightSeqSim=" + w, "--config",
+                               "pairWeightGraphlets=" + rest, "--config", "weightSeqSim=" + w, "--config",
+                               "weightGED=" + rest});
+        }
         a.insert(a.end(), {"--save", _statePath, "--pop", std::to_string(_pop)});
         if (_noPrematch)
             a.push_back("--no-prematch");
@@ -146,6 +175,7 @@ void AlignCommand::_SeedTheSearch()
     const double began = KestanProcess::monotonicNow();
     const std::string console = _workDir + "/kestan-seed-console.txt";
     SeedStart start(_KestanArgs(0), _workDir, _statePath, console);
+    start.setSequenceWeight(_seqWeight);
     std::string error;
     // Different draws on every run, as kestan's own start differs; with --seed
     // the draws come from it, so that the whole run repeats.
