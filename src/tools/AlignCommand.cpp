@@ -217,6 +217,8 @@ int AlignCommand::run()
             return 1;
     if (!_bitscores.empty() && !_Bitscores())
         return 1;
+    if (_bitscores.empty() && !_seqsim.empty() && !_ReadSeqSim())
+        return 1;
     if (_resume && !_CheckResume())
         return 1;
     if (!_noGraphlets)

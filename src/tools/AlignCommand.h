@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PlainNetwork.h"
+#include "SequencePolish.h"
 #include "SignatureMaker.h"
 
 namespace CLI
@@ -56,6 +57,8 @@ class AlignCommand
     // Reads --bitscores and writes them as kestan's sequence-similarity file in
     // the work folder (_seqsim then names it).
     bool _Bitscores();
+    // The pairs of --seqsim as kestan reads them (unknown names left out).
+    bool _ReadSeqSim();
     // Writes PREFIX.state with seed alignments for kestan to resume; on failure
     // says why and leaves the plain start.
     void _SeedTheSearch();
@@ -72,6 +75,7 @@ class AlignCommand
     std::string _seqsim;
     std::string _bitscores;
     double _seqWeight = kDefaultSeqWeight;
+    std::vector<SequencePolish::Similarity> _seqPairs; // s: protein of NET1, l: of NET2
     unsigned _maxSecs = 600;
     unsigned _threads = 0;
     unsigned _pop = kDefaultPop;

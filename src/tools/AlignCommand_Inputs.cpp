@@ -129,12 +129,42 @@ bool AlignCommand::_Bitscores()
     const std::string note = table.skippedNote();
     if (!note.empty())
         ToolCommon::say(kName, _bitscores + ": " + note);
+    _seqPairs.clear();
+    for (const BitscoreTable::Pair& p : table.pairs())
+        _seqPairs.push_back({p.node1, p.node2, table.similarity(p)});
     const std::string text = table.seqSimText(_side[0].net, _side[1].net);
     const std::string path = _workDir + "/seqsim-" + ContentHash::hex(text) + ".txt";
     std::string old;
     if (!(readWhole(path, old) && old == text) && !ToolCommon::writeText(kName, path, text))
         return false;
     _seqsim = path;
+    return true;
+}
+
+bool AlignCommand::_ReadSeqSim()
+{
+    std::ifstream in(_seqsim, std::ios::binary);
+    if (!in)
+    {
+        ToolCommon::say(kName, "cannot read \"" + _seqsim + "\"");
+        return false;
+    }
+    _seqPairs.clear();
+    std::string line;
+    while (std::getline(in, line))
+    {
+        chompNewline(line);
+        std::istringstream fields(line);
+        std::string a, b;
+        double v = 0;
+        if (!(fields >> a >> b >> v))
+            continue;
+        fixProteinName(a);
+        fixProteinName(b);
+        const int64_t x = _side[0].net.find(a), y = _side[1].net.find(b);
+        if (x >= 0 && y >= 0)
+            _seqPairs.push_back({uint32_t(x), uint32_t(y), std::min(1.0, std::max(0.0, v))});
+    }
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "DataHolder.h"
 #include "KestanResults.h"
 #include "NodePrototype.h"
+#include "SequencePolish.h"
+#include "SimpleGraph.h"
 #include "ToolCommon.h"
 
 namespace
@@ -98,6 +100,25 @@ int AlignCommand::_Finish()
     }
     const uint32_t added = AlignmentCompletion::complete(S, L, map, score);
 
+    // The user's balance of topology and sequence decides the final pairs.
+    uint64_t polished = 0;
+    double sequence = 0;
+    if (!_seqPairs.empty())
+    {
+        const SimpleGraph gS(uint32_t(S.nodeCount()), S.edges), gL(uint32_t(L.nodeCount()), L.edges);
+        std::vector<SequencePolish::Similarity> pairs;
+        pairs.reserve(_seqPairs.size());
+        for (const SequencePolish::Similarity& p : _seqPairs)
+            pairs.push_back(s == 0 ? p : SequencePolish::Similarity{p.l, p.s, p.value});
+        SequencePolish polish(gS, gL, pairs, _seqWeight);
+        if (!_noPrematch)
+            for (uint32_t a = 0; a < map.size(); ++a)
+                if (S.names[a] == L.names[map[a]])
+                    polish.fix(a);
+        polished = polish.improve(map);
+        sequence = polish.sequence(map);
+    }
+
     std::vector<std::pair<std::string, std::string>> lines;
     lines.reserve(map.size());
     for (uint32_t a = 0; a < map.size(); ++a)
@@ -115,9 +136,12 @@ int AlignCommand::_Finish()
 
     const AlignmentMeasures m = AlignmentMeasures::of(S, L, map);
     ToolCommon::say(kName, _alnPath + ": " + std::to_string(map.size()) + " pairs (" + std::to_string(fromSearch) +
-                               " from the search, " + std::to_string(added) + " completed); kestan's report " +
-                               _statePath + ".txt");
+                               " from the search, " + std::to_string(added) + " completed" +
+                               (polished ? ", " + std::to_string(polished) + " changes for the sequence weight" : "") +
+                               "); kestan's report " + _statePath + ".txt");
     printf("EC\t%.4f\nICS\t%.4f\nS3\t%.4f\n", m.ec(), m.ics(), m.s3());
+    if (!_seqPairs.empty())
+        printf("SEQ\t%.4f\n", sequence);
     fflush(stdout);
     return 0;
 }

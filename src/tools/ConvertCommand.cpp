@@ -45,9 +45,9 @@ ConvertCommand::ConvertCommand(CLI::App& app)
         ->expected(2);
     _sub->footer("With --from bitscores, IN is BLAST tabular output: \"a b bitscore\" or the 12 columns of "
                  "-outfmt 6 (bitscore last), either protein first; --to is blast (the matrix file of kestan's "
-                 "--blast, rows NET1) or seqsim (the file of kestan's --seqsim, NET1's protein first). Scores "
-                 "are divided by the geometric mean of the two self-scores where the file gives them, else by the "
-                 "largest score kept, so they lie in [0, 1]; a pair given twice keeps its highest score; lines "
+                 "--blast, rows NET1) or seqsim (the file of kestan's --seqsim, NET1's protein first). Each "
+                 "score is divided by the geometric mean of its two proteins' self-scores, a protein without one "
+                 "taking its best score instead, so they lie in [0, 1]; a pair given twice keeps its highest score; lines "
                  "that are no such row, and rows naming a protein outside the networks, are skipped and counted. "
                  "Formats are told by extension: .sif, .ntw, .gw; anything else is an edge list. Self-loops and "
                  "repeated interactions are dropped. What OUT's format cannot hold is said on standard error: "
@@ -170,10 +170,9 @@ int ConvertCommand::_RunBitscores(const std::string& to)
     const std::string note = table.skippedNote();
     if (!note.empty())
         ToolCommon::say(kName, _in + ": " + note);
-    ToolCommon::say(kName, _out + ": " + std::to_string(table.scores.size()) + " pairs, scores divided by " +
-                               (table.selfScored ? std::string("the geometric mean of the self-scores where given, else by ")
-                                                 : std::string()) +
-                               BitscoreTable::number(table.largest));
+    ToolCommon::say(kName, _out + ": " + std::to_string(table.scores.size()) +
+                               " pairs, each bitscore over the geometric mean of its proteins' self-scores (" +
+                               std::to_string(table.selfScored) + " given) or else best scores");
     return 0;
 }
 

@@ -90,6 +90,8 @@ bool BitscoreTable::read(const std::string& path, const PlainNetwork& net1, cons
     outside = unreadable = firstUnreadable = selfScored = 0;
     _self1.assign(net1.nodeCount(), 0.0);
     _self2.assign(net2.nodeCount(), 0.0);
+    _ref1.clear();
+    _ref2.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {
@@ -169,16 +171,30 @@ bool BitscoreTable::read(const std::string& path, const PlainNetwork& net1, cons
         selfScored += s > 0;
     for (double s : _self2)
         selfScored += s > 0;
+    // Without a self-score a protein's best hit stands in for it: no hit can
+    // score above the protein's own.
+    _ref1 = _self1;
+    _ref2 = _self2;
+    std::vector<double> best1(_ref1.size(), 0.0), best2(_ref2.size(), 0.0);
+    for (const auto& s : scores)
+    {
+        best1[s.first.first] = std::max(best1[s.first.first], s.second);
+        best2[s.first.second] = std::max(best2[s.first.second], s.second);
+    }
+    for (size_t i = 0; i < _ref1.size(); ++i)
+        if (_ref1[i] <= 0)
+            _ref1[i] = best1[i];
+    for (size_t i = 0; i < _ref2.size(); ++i)
+        if (_ref2[i] <= 0)
+            _ref2[i] = best2[i];
     return true;
 }
 
 double BitscoreTable::similarity(const Pair& p) const
 {
-    const double s1 = p.node1 < _self1.size() ? _self1[p.node1] : 0;
-    const double s2 = p.node2 < _self2.size() ? _self2[p.node2] : 0;
-    if (s1 > 0 && s2 > 0)
-        return std::min(1.0, p.bitscore / std::sqrt(s1 * s2));
-    return largest > 0 ? std::min(1.0, p.bitscore / largest) : 0;
+    const double r1 = p.node1 < _ref1.size() ? _ref1[p.node1] : 0;
+    const double r2 = p.node2 < _ref2.size() ? _ref2[p.node2] : 0;
+    return r1 > 0 && r2 > 0 ? std::min(1.0, p.bitscore / std::sqrt(r1 * r2)) : 0;
 }
 
 std::vector<BitscoreTable::Pair> BitscoreTable::pairs() const

@@ -31,8 +31,9 @@ class BitscoreTable
     bool read(const std::string& path, const PlainNetwork& net1, const PlainNetwork& net2, std::string& error);
 
     // The similarity of a kept score: the bitscore over the geometric mean of
-    // the two proteins' self-scores when the file gives both (BLAST all
-    // against all does), else over the largest score kept; at most 1.
+    // the two proteins' self-scores (BLAST all against all gives them), a
+    // protein without one taking its best kept score instead; at most 1. So a
+    // pair of mutual best hits is 1 however long the proteins are.
     double similarity(const Pair& p) const;
     // Kept pairs in (net1, net2) index order.
     std::vector<Pair> pairs() const;
@@ -59,4 +60,6 @@ class BitscoreTable
   private:
     // Self-scores ("a a score") by node, per network; 0 where none was given.
     std::vector<double> _self1, _self2;
+    // What a protein's scores are measured against: its self-score, else its best kept score.
+    std::vector<double> _ref1, _ref2;
 };
