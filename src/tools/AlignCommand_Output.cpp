@@ -103,6 +103,7 @@ int AlignCommand::_Finish()
     // The user's balance of topology and sequence decides the final pairs.
     uint64_t polished = 0;
     double sequence = 0;
+    bool ledBySequence = false;
     if (!_seqPairs.empty())
     {
         const SimpleGraph gS(uint32_t(S.nodeCount()), S.edges), gL(uint32_t(L.nodeCount()), L.edges);
@@ -115,7 +116,17 @@ int AlignCommand::_Finish()
             for (uint32_t a = 0; a < map.size(); ++a)
                 if (S.names[a] == L.names[map[a]])
                     polish.fix(a);
+        // Two candidates, the search's and one led by the sequence, each
+        // polished; the balance picks.
+        std::vector<uint32_t> other = polish.bySequence(map);
         polished = polish.improve(map);
+        const uint64_t otherMoves = polish.improve(other);
+        if (polish.value(other) > polish.value(map))
+        {
+            map.swap(other);
+            polished = otherMoves;
+            ledBySequence = true;
+        }
         sequence = polish.sequence(map);
     }
 
@@ -137,6 +148,7 @@ int AlignCommand::_Finish()
     const AlignmentMeasures m = AlignmentMeasures::of(S, L, map);
     ToolCommon::say(kName, _alnPath + ": " + std::to_string(map.size()) + " pairs (" + std::to_string(fromSearch) +
                                " from the search, " + std::to_string(added) + " completed" +
+                               (ledBySequence ? std::string(", led by the sequence") : std::string()) +
                                (polished ? ", " + std::to_string(polished) + " changes for the sequence weight" : "") +
                                "); kestan's report " + _statePath + ".txt");
     printf("EC\t%.4f\nICS\t%.4f\nS3\t%.4f\n", m.ec(), m.ics(), m.s3());

@@ -122,8 +122,174 @@ uint64_t SequencePolish::improve(std::vector<uint32_t>& map, unsigned passes) co
                 ++moves;
             }
         }
+        for (uint32_t a = 0; a < nS; ++a)
+            if (!_fixed[a] && _Sim(a, map[a]) == 0 && _Chain(a, map, owner))
+                ++moves;
         if (moves == before)
             break;
     }
     return moves;
+}
+
+double SequencePolish::_ConservedAround(const std::vector<uint32_t>& map, const std::vector<uint32_t>& moved) const
+{
+    double c = 0;
+    for (uint32_t u : moved)
+    {
+        const uint32_t* n = _s.neighbours(u);
+        for (uint32_t k = 0; k < _s.degree(u); ++k)
+            if (_l.hasEdge(map[u], map[n[k]]))
+                c += std::find(moved.begin(), moved.end(), n[k]) != moved.end() ? 0.5 : 1.0;
+    }
+    return c;
+}
+
+bool SequencePolish::_Chain(uint32_t a, std::vector<uint32_t>& map, std::vector<uint32_t>& owner) const
+{
+    const uint32_t kNone = 0xFFFFFFFFu;
+    const double perEdge = _s.edgeCount() ? (1 - _weight) / double(_s.edgeCount()) : 0;
+    const double perSim = _weight / double(_s.nodeCount());
+    const uint32_t x = map[a];
+    // chain[i] moves to place[i]; the place of the last is free (or x).
+    std::vector<uint32_t> chain, place;
+    std::vector<uint32_t> old;
+    auto tryChain = [&]() {
+        std::vector<uint32_t> moved = chain;
+        old.clear();
+        double simBefore = 0, simAfter = 0;
+        for (size_t i = 0; i < chain.size(); ++i)
+        {
+            old.push_back(map[chain[i]]);
+            simBefore += _Sim(chain[i], map[chain[i]]);
+            simAfter += _Sim(chain[i], place[i]);
+        }
+        const double before = _ConservedAround(map, moved);
+        for (size_t i = 0; i < chain.size(); ++i)
+            map[chain[i]] = place[i];
+        const double after = _ConservedAround(map, moved);
+        if (perEdge * (after - before) + perSim * (simAfter - simBefore) > 1e-12)
+        {
+            for (size_t i = 0; i < chain.size(); ++i)
+                owner[old[i]] = kNone;
+            for (size_t i = 0; i < chain.size(); ++i)
+                owner[place[i]] = chain[i];
+            return true;
+        }
+        for (size_t i = 0; i < chain.size(); ++i)
+            map[chain[i]] = old[i];
+        return false;
+    };
+    // a -> y (owned by b) -> z (owned by c, or free, or x) -> w (free or x).
+    for (uint64_t i = _start[a]; i < _start[a + 1]; ++i)
+    {
+        const uint32_t y = _partner[i], b = owner[y];
+        if (y == x || b == kNone || _fixed[b])
+            continue; // free: a plain move, tried before
+        for (uint64_t j = _start[b]; j < _start[b + 1]; ++j)
+        {
+            const uint32_t z = _partner[j];
+            if (z == y)
+                continue;
+            const uint32_t c = owner[z];
+            if (c == kNone || z == x)
+            {
+                chain = {a, b};
+                place = {y, z};
+                if (tryChain())
+                    return true;
+                continue;
+            }
+            if (c == a || _fixed[c])
+                continue;
+            for (uint64_t k = _start[c]; k < _start[c + 1]; ++k)
+            {
+                const uint32_t w = _partner[k];
+                if (w == z || w == y || (owner[w] != kNone && w != x))
+                    continue;
+                chain = {a, b, c};
+                place = {y, z, w};
+                if (tryChain())
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<uint32_t> SequencePolish::bySequence(const std::vector<uint32_t>& map) const
+{
+    const uint32_t nS = _s.nodeCount(), kNone = 0xFFFFFFFFu;
+    std::vector<uint32_t> out(nS, kNone);
+    std::vector<bool> taken(_l.nodeCount(), false);
+    for (uint32_t a = 0; a < nS; ++a)
+        if (_fixed[a])
+        {
+            out[a] = map[a];
+            taken[map[a]] = true;
+        }
+    std::vector<uint64_t> order(_partner.size());
+    std::vector<uint32_t> rowOf(_partner.size());
+    for (uint32_t a = 0; a < nS; ++a)
+        for (uint64_t k = _start[a]; k < _start[a + 1]; ++k)
+            rowOf[k] = a;
+    for (uint64_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](uint64_t x, uint64_t y) { return _value[x] > _value[y]; });
+    for (uint64_t k : order)
+    {
+        const uint32_t a = rowOf[k], b = _partner[k];
+        if (out[a] == kNone && !taken[b])
+        {
+            out[a] = b;
+            taken[b] = true;
+        }
+    }
+    for (uint32_t a = 0; a < nS; ++a)
+        if (out[a] == kNone && !taken[map[a]])
+        {
+            out[a] = map[a];
+            taken[map[a]] = true;
+        }
+    // The rest by the interactions they would conserve with what is placed.
+    std::vector<uint32_t> freeL;
+    for (uint32_t b = 0; b < _l.nodeCount(); ++b)
+        if (!taken[b])
+            freeL.push_back(b);
+    size_t next = 0;
+    for (uint32_t a = 0; a < nS; ++a)
+    {
+        if (out[a] != kNone)
+            continue;
+        uint32_t best = kNone;
+        int64_t bestGain = -1;
+        const uint32_t* n = _s.neighbours(a);
+        for (uint32_t i = 0; i < _s.degree(a); ++i)
+        {
+            const uint32_t m = out[n[i]];
+            if (m == kNone)
+                continue;
+            const uint32_t* nl = _l.neighbours(m);
+            for (uint32_t j = 0; j < _l.degree(m); ++j)
+                if (!taken[nl[j]])
+                {
+                    int64_t gain = 0;
+                    for (uint32_t t = 0; t < _s.degree(a); ++t)
+                        gain += out[n[t]] != kNone && _l.hasEdge(nl[j], out[n[t]]);
+                    if (gain > bestGain)
+                    {
+                        bestGain = gain;
+                        best = nl[j];
+                    }
+                }
+        }
+        if (best == kNone)
+        {
+            while (taken[freeL[next]])
+                ++next;
+            best = freeL[next];
+        }
+        out[a] = best;
+        taken[best] = true;
+    }
+    return out;
 }

@@ -32,12 +32,24 @@ class SequencePolish
     // most `passes` sweeps; returns the moves made.
     uint64_t improve(std::vector<uint32_t>& map, unsigned passes = 20) const;
 
+    // An alignment led by the sequence: pairs taken by falling similarity
+    // while both proteins are free (fixed ones keep their partners in `map`),
+    // the rest keeping their partner in `map` where it is still free, else
+    // taking the free protein of L with the most interactions to conserve.
+    std::vector<uint32_t> bySequence(const std::vector<uint32_t>& map) const;
+
     // The value above, and Q alone.
     double value(const std::vector<uint32_t>& map) const;
     double sequence(const std::vector<uint32_t>& map) const;
 
   private:
     double _Sim(uint32_t s, uint32_t l) const;
+    // Moves a protein of S without a similar partner along a chain of at most
+    // three similar pairs, ending on a free protein of L or on the place it
+    // leaves, when the chain raises the value; true when one was made.
+    bool _Chain(uint32_t a, std::vector<uint32_t>& map, std::vector<uint32_t>& owner) const;
+    // Conserved interactions that touch the proteins `moved`, each once.
+    double _ConservedAround(const std::vector<uint32_t>& map, const std::vector<uint32_t>& moved) const;
     // Interactions of s conserved were it aligned to l, leaving out the one with `skip`.
     int64_t _ConservedAt(const std::vector<uint32_t>& map, uint32_t s, uint32_t l, uint32_t skip) const;
 

@@ -210,8 +210,9 @@ std::string BitscoreTable::skippedNote() const
 {
     std::string note;
     if (unreadable > 0)
-        note = "skipped " + std::to_string(unreadable) + (unreadable == 1 ? " line" : " lines") +
-               " that are not a row \"a b bitscore\" (the first: line " + std::to_string(firstUnreadable) + ")";
+        note = "skipped " + std::to_string(unreadable) +
+               (unreadable == 1 ? " line that is" : " lines that are") + " not a row \"a b bitscore\" (the first: line " +
+               std::to_string(firstUnreadable) + ")";
     if (outside > 0)
         note += (note.empty() ? "skipped " : "; ") + std::to_string(outside) + (outside == 1 ? " row" : " rows") +
                 " naming a protein outside the networks";
