@@ -5,6 +5,7 @@
 #include "AlignmentCompletion.h"
 #include "AlignmentMeasures.h"
 #include "DataHolder.h"
+#include "KestanProcess.h"
 #include "KestanResults.h"
 #include "NodePrototype.h"
 #include "SequencePolish.h"
@@ -15,6 +16,13 @@ namespace
 {
 const char* kName = "align";
 const uint32_t kNone = AlignmentMeasures::kUnaligned;
+
+std::string secondsText(double s)
+{
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.1f s", s);
+    return buf;
+}
 
 std::vector<uint64_t> degrees(const PlainNetwork& n)
 {
@@ -104,8 +112,10 @@ int AlignCommand::_Finish()
     uint64_t polished = 0;
     double sequence = 0;
     bool ledBySequence = false;
+    double polishSecs = 0;
     if (!_seqPairs.empty())
     {
+        const double began = KestanProcess::monotonicNow();
         const SimpleGraph gS(uint32_t(S.nodeCount()), S.edges), gL(uint32_t(L.nodeCount()), L.edges);
         std::vector<SequencePolish::Similarity> pairs;
         pairs.reserve(_seqPairs.size());
@@ -128,6 +138,7 @@ int AlignCommand::_Finish()
             ledBySequence = true;
         }
         sequence = polish.sequence(map);
+        polishSecs = KestanProcess::monotonicNow() - began;
     }
 
     std::vector<std::pair<std::string, std::string>> lines;
@@ -149,7 +160,9 @@ int AlignCommand::_Finish()
     ToolCommon::say(kName, _alnPath + ": " + std::to_string(map.size()) + " pairs (" + std::to_string(fromSearch) +
                                " from the search, " + std::to_string(added) + " completed" +
                                (ledBySequence ? std::string(", led by the sequence") : std::string()) +
-                               (polished ? ", " + std::to_string(polished) + " changes for the sequence weight" : "") +
+                               (polished ? ", " + std::to_string(polished) + " changes for the sequence weight in " +
+                                               secondsText(polishSecs)
+                                         : std::string()) +
                                "); kestan's report " + _statePath + ".txt");
     printf("EC\t%.4f\nICS\t%.4f\nS3\t%.4f\n", m.ec(), m.ics(), m.s3());
     if (!_seqPairs.empty())

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace
+{
+// Moves tried per protein and pass beyond its similar proteins: enough for the
+// neighbourhoods of ordinary proteins, bounded at hubs.
+const size_t kMaxCandidates = 256;
+} // namespace
+
 SequencePolish::SequencePolish(const SimpleGraph& s, const SimpleGraph& l, const std::vector<Similarity>& pairs,
                                double weight)
     : _s(s), _l(l), _weight(std::min(1.0, std::max(0.0, weight))), _start(size_t(s.nodeCount()) + 1, 0),
@@ -85,6 +92,8 @@ uint64_t SequencePolish::improve(std::vector<uint32_t>& map, unsigned passes) co
     const double perSim = _weight / double(nS);
     const double eps = 1e-12;
     uint64_t moves = 0;
+    std::vector<uint32_t> candidates;
+    std::vector<uint32_t> mark(_l.nodeCount(), kNone);
     for (unsigned pass = 0; pass < passes; ++pass)
     {
         uint64_t before = moves;
@@ -92,9 +101,26 @@ uint64_t SequencePolish::improve(std::vector<uint32_t>& map, unsigned passes) co
         {
             if (_fixed[a])
                 continue;
-            for (uint64_t k = _start[a]; k < _start[a + 1]; ++k)
+            // The similar proteins, then those beside the partners of a's
+            // neighbours, where a would conserve interactions.
+            candidates.assign(_partner.begin() + int64_t(_start[a]), _partner.begin() + int64_t(_start[a + 1]));
+            for (uint32_t y : candidates)
+                mark[y] = a;
+            const uint32_t* n = _s.neighbours(a);
+            for (uint32_t i = 0; i < _s.degree(a) && candidates.size() < kMaxCandidates; ++i)
             {
-                const uint32_t x = map[a], y = _partner[k];
+                const uint32_t m = map[n[i]];
+                const uint32_t* nl = _l.neighbours(m);
+                for (uint32_t j = 0; j < _l.degree(m) && candidates.size() < kMaxCandidates; ++j)
+                    if (mark[nl[j]] != a)
+                    {
+                        mark[nl[j]] = a;
+                        candidates.push_back(nl[j]);
+                    }
+            }
+            for (uint32_t y : candidates)
+            {
+                const uint32_t x = map[a];
                 if (y == x)
                     continue;
                 const uint32_t b = owner[y];
@@ -103,11 +129,11 @@ uint64_t SequencePolish::improve(std::vector<uint32_t>& map, unsigned passes) co
                 double gain;
                 if (b == kNone)
                     gain = perEdge * double(_ConservedAt(map, a, y, kNone) - _ConservedAt(map, a, x, kNone)) +
-                           perSim * (_value[k] - _Sim(a, x));
+                           perSim * (_Sim(a, y) - _Sim(a, x));
                 else
                     gain = perEdge * double(_ConservedAt(map, a, y, b) - _ConservedAt(map, a, x, b) +
                                             _ConservedAt(map, b, x, a) - _ConservedAt(map, b, y, a)) +
-                           perSim * (_value[k] + _Sim(b, x) - _Sim(a, x) - _Sim(b, y));
+                           perSim * (_Sim(a, y) + _Sim(b, x) - _Sim(a, x) - _Sim(b, y));
                 if (gain <= eps)
                     continue;
                 map[a] = y;
@@ -179,7 +205,7 @@ bool SequencePolish::_Chain(uint32_t a, std::vector<uint32_t>& map, std::vector<
             map[chain[i]] = old[i];
         return false;
     };
-    // a -> y (owned by b) -> z (owned by c, or free, or x) -> w (free or x).
+    // a -> y (owned by b) -> z (free, or x).
     for (uint64_t i = _start[a]; i < _start[a + 1]; ++i)
     {
         const uint32_t y = _partner[i], b = owner[y];
@@ -191,26 +217,12 @@ bool SequencePolish::_Chain(uint32_t a, std::vector<uint32_t>& map, std::vector<
             if (z == y)
                 continue;
             const uint32_t c = owner[z];
-            if (c == kNone || z == x)
-            {
-                chain = {a, b};
-                place = {y, z};
-                if (tryChain())
-                    return true;
+            if (c != kNone && z != x)
                 continue;
-            }
-            if (c == a || _fixed[c])
-                continue;
-            for (uint64_t k = _start[c]; k < _start[c + 1]; ++k)
-            {
-                const uint32_t w = _partner[k];
-                if (w == z || w == y || (owner[w] != kNone && w != x))
-                    continue;
-                chain = {a, b, c};
-                place = {y, z, w};
-                if (tryChain())
-                    return true;
-            }
+            chain = {a, b};
+            place = {y, z};
+            if (tryChain())
+                return true;
         }
     }
     return false;

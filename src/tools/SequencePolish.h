@@ -3,9 +3,9 @@
 // alignment of S into L (every protein of S aligned):
 //   value = (1 - A) * EC + A * Q,  Q = sum of the aligned pairs' sequence
 //   similarity (in [0, 1]) / proteins of S.
-// A protein of S moves to a free protein of L it has a similarity with, or
-// swaps partners with the protein of S aligned there, when that raises the
-// value. The search optimises its own score, which weighs the sequence its own
+// A protein of S moves to a free protein of L it has a similarity with or
+// next to the partners of its neighbours, or swaps partners with the protein
+// of S aligned there, when that raises the value. The search optimises its own score, which weighs the sequence its own
 // way; this step makes the final alignment answer the user's balance.
 #include <cstdint>
 #include <vector>
@@ -44,9 +44,9 @@ class SequencePolish
 
   private:
     double _Sim(uint32_t s, uint32_t l) const;
-    // Moves a protein of S without a similar partner along a chain of at most
-    // three similar pairs, ending on a free protein of L or on the place it
-    // leaves, when the chain raises the value; true when one was made.
+    // Moves a protein of S without a similar partner onto a similar protein
+    // whose partner moves on to another similar protein, free or the one the
+    // first leaves, when that raises the value; true when one was made.
     bool _Chain(uint32_t a, std::vector<uint32_t>& map, std::vector<uint32_t>& owner) const;
     // Conserved interactions that touch the proteins `moved`, each once.
     double _ConservedAround(const std::vector<uint32_t>& map, const std::vector<uint32_t>& moved) const;
