@@ -237,7 +237,10 @@ int AlignCommand::run()
         // kestan's state file holds some 4 * pop agents of all positions, and
         // is written at about 20 MB/s (2.5 bytes per position).
         const double positions = double(_side[0].net.nodeCount() + _side[1].net.nodeCount());
-        const double reserve = 0.75 + double(_pop) * positions / 2e6;
+        // The balance of topology and sequence polishes the result: about
+        // 2 s for 7,000 positions.
+        const double polish = !_seqPairs.empty() && _seqWeight > 0 ? 0.5 * positions / 1e3 : 0;
+        const double reserve = 0.75 + double(_pop) * positions / 2e6 + polish;
         deadline = started + _maxSecs - reserve;
         const double left = deadline - KestanProcess::monotonicNow();
         searchSecs = left < 1 ? 1 : unsigned(left);
