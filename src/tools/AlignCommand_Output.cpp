@@ -127,11 +127,11 @@ int AlignCommand::_Finish()
                 if (S.names[a] == L.names[map[a]])
                     polish.fix(a);
         // Two candidates, the search's and one led by the sequence, each
-        // polished; the balance picks.
+        // polished; the balance picks. At weight 0 the search's stands.
         std::vector<uint32_t> other = polish.bySequence(map);
         polished = polish.improve(map);
         const uint64_t otherMoves = polish.improve(other);
-        if (polish.value(other) > polish.value(map))
+        if (_seqWeight > 0 && polish.value(other) > polish.value(map))
         {
             map.swap(other);
             polished = otherMoves;
