@@ -3,6 +3,7 @@
 // line number, and the files that hold no bitscores at all.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -146,4 +147,31 @@ TEST_F(BitscoreTableTest, SimilarityAgainstSelfScoresOrBestHits)
     EXPECT_DOUBLE_EQ(t.similarity(p[0]), 0.25);
     EXPECT_DOUBLE_EQ(t.similarity(p[1]), 0.5);
     EXPECT_DOUBLE_EQ(t.similarity(p[2]), 1.0);
+}
+
+// The published blast-pair file as users have it: 100 lines with an empty
+// first name (the first at line 8867) and many rows of other proteins.
+TEST(BitscoreTableData, RealBlastOutputIsReadWithItsBadLinesCounted)
+{
+    const char* env = getenv("KESTAN_SHARED_DATA");
+    const std::string data =
+        (env && *env ? std::string(env) : std::string(KESTAN_SOURCE_DIR) + "/../shared/data") + "/blast-pair/";
+    if (!fileExists(data + "bitscores.tsv"))
+        GTEST_SKIP() << "no shared data in " << data << " (set KESTAN_SHARED_DATA)";
+    PlainNetwork net1, net2;
+    std::string error;
+    ASSERT_TRUE(net1.read(data + "net1.el", NetworkFormat::EDGE_LIST, "", error)) << error;
+    ASSERT_TRUE(net2.read(data + "net2.el", NetworkFormat::EDGE_LIST, "", error)) << error;
+    BitscoreTable t;
+    ASSERT_TRUE(t.read(data + "bitscores.tsv", net1, net2, error)) << error;
+    EXPECT_EQ(t.unreadable, 100u);
+    EXPECT_EQ(t.firstUnreadable, 8867u);
+    EXPECT_EQ(t.outside, 41703u);
+    EXPECT_EQ(t.scores.size(), 48851u);
+    EXPECT_EQ(t.largest, 2526.0);
+    for (const BitscoreTable::Pair& p : t.pairs())
+    {
+        const double s = t.similarity(p);
+        ASSERT_TRUE(s > 0 && s <= 1) << net1.names[p.node1] << " " << net2.names[p.node2] << " " << s;
+    }
 }
