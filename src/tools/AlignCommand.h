@@ -53,6 +53,9 @@ class AlignCommand
 
     bool _WriteSif(Side& side);
     bool _Signatures(Side& side, const char* label);
+    // Points _blast at a link in the work folder, where kestan keeps the
+    // table it caches next to the text.
+    bool _LinkBlast();
     std::vector<std::string> _KestanArgs(unsigned maxSecs) const;
     // Reads --bitscores and writes them as kestan's sequence-similarity file in
     // the work folder (_seqsim then names it).
@@ -76,10 +79,12 @@ class AlignCommand
     std::string _bitscores;
     double _seqWeight = kDefaultSeqWeight;
     std::vector<SequencePolish::Similarity> _seqPairs; // s: protein of NET1, l: of NET2
+    double _deadline = 0; // monotonic end of the time budget; 0: none
     unsigned _maxSecs = 600;
     unsigned _threads = 0;
     unsigned _pop = kDefaultPop;
-    bool _noPrematch = false;
+    bool _prematch = false;
+    bool _noPrematch = false; // after run() has chosen: not prematching
     bool _noGraphlets = false;
     bool _resume = false;
     std::string _seed; // KESTAN_SEED for kestan; empty: kestan's environment as it is

@@ -61,7 +61,7 @@ int AlignCommand::_Finish()
         results.varGroup = state.varGroup;
 
     // S is the side whose proteins are all aligned: the smaller one.
-    const int s = _side[1].net.nodeCount() < _side[0].net.nodeCount() ? 1 : 0;
+    const int s = AlignmentMeasures::firstIsSmall(_side[0].net.nodeCount(), _side[1].net.nodeCount()) ? 0 : 1;
     const PlainNetwork& S = _side[s].net;
     const PlainNetwork& L = _side[1 - s].net;
     std::vector<uint32_t> map(S.nodeCount(), kNone);
@@ -128,9 +128,13 @@ int AlignCommand::_Finish()
                     polish.fix(a);
         // Two candidates, the search's and one led by the sequence, each
         // polished; the balance picks. At weight 0 the search's stands.
+        // Within the time budget: each candidate gets half of what is left.
         std::vector<uint32_t> other = polish.bySequence(map);
-        polished = polish.improve(map);
-        const uint64_t otherMoves = polish.improve(other);
+        const double end = _deadline > 0 ? _deadline : 0;
+        const double half = end > 0 ? began + std::max(0.0, end - began) / 2 : 0;
+        polished = polish.improve(map, 20, [half] { return half > 0 && KestanProcess::monotonicNow() > half; });
+        const uint64_t otherMoves =
+            polish.improve(other, 20, [end] { return end > 0 && KestanProcess::monotonicNow() > end; });
         if (_seqWeight > 0 && polish.value(other) > polish.value(map))
         {
             map.swap(other);

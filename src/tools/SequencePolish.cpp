@@ -78,7 +78,7 @@ double SequencePolish::value(const std::vector<uint32_t>& map) const
     return (1 - _weight) * ec + _weight * sequence(map);
 }
 
-uint64_t SequencePolish::improve(std::vector<uint32_t>& map, unsigned passes) const
+uint64_t SequencePolish::improve(std::vector<uint32_t>& map, unsigned passes, const std::function<bool()>& stop) const
 {
     const uint32_t nS = _s.nodeCount();
     if (_weight <= 0 || map.size() != nS || nS == 0)
@@ -99,6 +99,8 @@ uint64_t SequencePolish::improve(std::vector<uint32_t>& map, unsigned passes) co
         uint64_t before = moves;
         for (uint32_t a = 0; a < nS; ++a)
         {
+            if (a % 256 == 0 && stop && stop())
+                return moves;
             if (_fixed[a])
                 continue;
             // The similar proteins, then those beside the partners of a's
@@ -149,8 +151,12 @@ uint64_t SequencePolish::improve(std::vector<uint32_t>& map, unsigned passes) co
             }
         }
         for (uint32_t a = 0; a < nS; ++a)
+        {
+            if (a % 256 == 0 && stop && stop())
+                return moves;
             if (!_fixed[a] && _Sim(a, map[a]) == 0 && _Chain(a, map, owner))
                 ++moves;
+        }
         if (moves == before)
             break;
     }

@@ -8,6 +8,7 @@
 // of S aligned there, when that raises the value. The search optimises its own score, which weighs the sequence its own
 // way; this step makes the final alignment answer the user's balance.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "SimpleGraph.h"
@@ -29,8 +30,10 @@ class SequencePolish
     void fix(uint32_t s);
 
     // Improves `map` (partner in L per protein of S, all set, one-to-one) in at
-    // most `passes` sweeps; returns the moves made.
-    uint64_t improve(std::vector<uint32_t>& map, unsigned passes = 20) const;
+    // most `passes` sweeps, stopping early once `stop` says so (asked every
+    // few hundred proteins); returns the moves made.
+    uint64_t improve(std::vector<uint32_t>& map, unsigned passes = 20,
+                     const std::function<bool()>& stop = std::function<bool()>()) const;
 
     // An alignment led by the sequence: pairs taken by falling similarity
     // while both proteins are free (fixed ones keep their partners in `map`),
