@@ -189,7 +189,7 @@ TEST_F(SeedCommand, SeqWeightFromTopologyOnlyToSequenceOnly)
     }
     RunResult r = runTools({"seed", "a.el", "b.el", "--seq-weight", "1.5"});
     EXPECT_EQ(r.status, 2);
-    r = runTools({"seed", "a.el", "b.el", "--no-graphlets", "--bitscores", "a.el", "-o", "x.aln"});
+    r = runTools({"seed", "a.el", "b.el", "--bitscores", "a.el", "-o", "x.aln"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kestan-tools seed: \"a.el\" has no BLAST tabular row (\"a b bitscore\" or the 12 columns of "
                      "-outfmt 6); line 1: \"a0 a1\"\n");

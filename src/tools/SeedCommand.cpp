@@ -176,6 +176,10 @@ int SeedCommand::run()
     options.sequenceWeight = _seqWeight >= 0 ? _seqWeight : AlignCommand::kDefaultSeqWeight;
     SeedExtendAligner aligner(g1, g2, options);
     std::string error;
+    // Before the counting, so that a bad file is said at once. At weight 0 the
+    // topology alone decides, exactly as without the file.
+    if ((!_seqsim.empty() || !_bitscores.empty()) && !_ReadSequence(aligner, options.sequenceWeight > 0))
+        return 1;
     if (!_noGraphlets)
     {
         // One after the other, so that the lines come in order.
@@ -186,9 +190,6 @@ int SeedCommand::run()
             return 1;
         }
     }
-    // At weight 0 the topology alone decides, exactly as without the file.
-    if ((!_seqsim.empty() || !_bitscores.empty()) && !_ReadSequence(aligner, options.sequenceWeight > 0))
-        return 1;
     if (ToolCommon::choosePrematch(kName, _net[0], _net[1], _prematch ? 1 : _noPrematch ? -1 : 0))
     {
         std::vector<std::pair<uint32_t, uint32_t>> same;
