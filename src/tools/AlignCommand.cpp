@@ -91,8 +91,8 @@ AlignCommand::AlignCommand(CLI::App& app)
         ->type_name("F");
     _sub->add_option("--seq-weight", _seqWeight,
                      "With --bitscores or --seqsim: the share of the sequence similarity beside the topology, from 0 "
-                     "(topology only) to 1 (sequence only), in the seed alignments, kestan's pair scores and its "
-                     "final score (default " + BitscoreTable::number(kDefaultSeqWeight) + ")")
+                     "(topology only) to 1 (sequence only), in the seed alignments, kestan's pair scores and final "
+                     "score, and the polish of the final alignment (default " + BitscoreTable::number(kDefaultSeqWeight) + ")")
         ->type_name("A")
         ->check(CLI::Range(0.0, 1.0));
     _sub->add_flag("--resume", _resume, "Continue the search saved in PREFIX.state");
