@@ -137,6 +137,9 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
         return false;
     }
     pool.start(threads);
+    // The seeds need the networks, the prematched pairs and the sequence
+    // table, not the search's pair tables, which kestan builds when it resumes.
+    state.dataHolder.structureOnly = true;
     if (!state.Prepare())
     {
         error = "kestan's preparation failed" + seeConsole;

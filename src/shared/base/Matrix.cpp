@@ -82,12 +82,20 @@ uint64_t _BytesLeft(FILE* f)
 
 template <typename T> bool Matrix<T>::writeToFile(const std::string& path, bool compress) const
 {
+    if (data.size() < uint64_t(width) * height)
+        return false;
+    return writeCells(path, data.data(), width, height, compress);
+}
+
+template <typename T>
+bool Matrix<T>::writeCells(const std::string& path, const T* data, uint32_t width, uint32_t height, bool compress)
+{
     // payloadSize is 32-bit: a larger table is simply not cached.
     uint64_t cells = uint64_t(width) * height;
-    if (cells > UINT32_MAX / sizeof(T) || data.size() < cells)
+    if (cells > UINT32_MAX / sizeof(T))
         return false;
     const uint32_t rawSize = uint32_t(cells * sizeof(T));
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
 
     Header h;
     h.magic = kMagic;

@@ -46,10 +46,18 @@ public:
     void _CalcMisc();
     bool _CheckPrematch(uint32_t g);
     void _SetupNodeDistanceMatrix();
-    void _SetupGraphletMatrix();
-    void _PrecalcGraphletScores(Matrix<double>& matrix);
+    // False when the preparation was asked to stop (RunFlags::_mustQuit).
+    bool _SetupGraphletMatrix();
+    bool _PrecalcGraphletScores(double* cells, uint64_t w, uint64_t h);
     void _GenerateDefaultMappings();
-    void _CalcCombinedScores();
+    bool _CalcCombinedScores();
+    // The preparation was asked to stop (a signal set RunFlags::_mustQuit):
+    // says so once; Precalc then gives up at its next step.
+    bool _Interrupted() const;
+    // Whether the combined table of w x h cells keeps a copy by variable id;
+    // only up to kByVarCopyLimit bytes of cells.
+    static bool _WithByVarCopy(uint64_t w, uint64_t h);
+    static const uint64_t kByVarCopyLimit = uint64_t(1) << 30;
     // The flat neighbour lists, the degrees and the checks that allow the
     // shortcuts of the search; read-only aids of the scoring hot paths.
     void _PrepareSearchTables();
@@ -100,6 +108,10 @@ public:
     const UserSettings& settings;
     ThreadPool* pool = nullptr;
     bool precalcDone = false;
+    // Set before Precalc by a caller that needs the networks, the mappings and
+    // the sequence table but no search (kestan-tools' seeded start): the pair
+    // tables of the search are not built.
+    bool structureOnly = false;
 
     // One neighbour list per node id of a group, all in one array: the list of
     // id k is ids[start[k]] up to ids[start[k + 1]] (empty for id 0).
