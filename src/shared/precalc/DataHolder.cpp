@@ -37,13 +37,7 @@ DataHolder::~DataHolder() {}
 
 bool DataHolder::_Interrupted() const
 {
-    if (!RunFlags::_mustQuit)
-        return false;
-    static volatile bool said = false;
-    if (!said)
-        puts("DataHolder: Preparation interrupted");
-    said = true;
-    return true;
+    return RunFlags::_mustQuit;
 }
 
 uint32_t DataHolder::varGroup() const
@@ -73,6 +67,16 @@ const std::vector<ProteinNode*>& DataHolder::_RefNodes() const
 }
 
 bool DataHolder::Precalc()
+{
+    precalcDone = false;
+    if (_Precalc())
+        return true;
+    if (_Interrupted())
+        puts("DataHolder: Preparation interrupted");
+    return false;
+}
+
+bool DataHolder::_Precalc()
 {
     if (!settings.applied)
     {

@@ -26,16 +26,23 @@ public:
     DataHolder(const DataHolder&) = delete;
     DataHolder& operator=(const DataHolder&) = delete;
 
+    // False on failure, or when a signal asked the run to stop meanwhile
+    // (RunFlags::_mustQuit: each long step gives up then).
     bool Precalc();
     // Rough peak of the tables that Precalc and the store's preparation build
     // from the current store and settings (DataHolder_Memory.cpp).
     uint64_t EstimateTableBytes() const;
+    // The same for stores of these sizes and contents, under these settings
+    // (applied), before anything is read.
+    static uint64_t EstimateTableBytes(uint64_t proteins0, uint64_t proteins1, bool blast, bool graphlets,
+                                       bool structureOnly, const UserSettings& settings);
 
     uint32_t varGroup() const;
     uint32_t refGroup() const;
     uint32_t nVar() const;  // maxNodeId of the variable group
     uint32_t nRef() const;
 
+    bool _Precalc();
     // Pipeline steps, in Precalc order.
     bool _SetupSEQSIMMatrix();
     bool _ReadSEQSIMMatrixText(const std::string& path, uint32_t group, Matrix<double>& matrix);
@@ -52,7 +59,7 @@ public:
     void _GenerateDefaultMappings();
     bool _CalcCombinedScores();
     // The preparation was asked to stop (a signal set RunFlags::_mustQuit):
-    // says so once; Precalc then gives up at its next step.
+    // Precalc gives up at its next step.
     bool _Interrupted() const;
     // Whether the combined table of w x h cells keeps a copy by variable id;
     // only up to kByVarCopyLimit bytes of cells.

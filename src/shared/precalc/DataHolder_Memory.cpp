@@ -6,11 +6,19 @@
 
 uint64_t DataHolder::EstimateTableBytes() const
 {
-    // Before the store is prepared: the group sizes, plus the reserved id 0.
-    const uint64_t n[2] = {proteins->nodesByName[0].size() + 1, proteins->nodesByName[1].size() + 1};
-    const uint64_t nv = n[varGroup()], nr = n[refGroup()];
+    // Before the store is prepared: the group sizes.
+    return EstimateTableBytes(proteins->nodesByName[0].size(), proteins->nodesByName[1].size(), proteins->blastLoaded,
+                              proteins->graphletsLoaded, structureOnly, settings);
+}
+
+uint64_t DataHolder::EstimateTableBytes(uint64_t proteins0, uint64_t proteins1, bool blast, bool graphletsLoaded,
+                                        bool structureOnly, const UserSettings& settings)
+{
+    // The reserved id 0 on each side.
+    const uint64_t n[2] = {proteins0 + 1, proteins1 + 1};
+    const uint64_t nv = n[settings.varGroup ? 1 : 0], nr = n[settings.varGroup ? 0 : 1];
     const bool seqSim = !settings.seqSimFile.empty() && (settings.usePairSeqSim || settings.useSeqSim);
-    const bool blast = proteins->blastLoaded, graphlets = proteins->graphletsLoaded && !structureOnly;
+    const bool graphlets = graphletsLoaded && !structureOnly;
     const bool stored = !structureOnly && (blast || graphlets || seqSim);
     // Stored pair tables hold one double per cell; tables by classes cost next
     // to nothing. The peak is the largest of three stages of the preparation.

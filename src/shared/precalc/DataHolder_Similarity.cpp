@@ -173,7 +173,46 @@ struct GrletContext
     std::vector<uint32_t> refIds;
     double* cells = nullptr;
     uint64_t width = 0;
+    // The variable nodes' logarithms, denominators and counts (as doubles) by
+    // orbit, entry [orbit * var.size() + j], for the row kernel.
+    std::vector<double> varLog, varLn, varCount;
 };
+
+typedef double Lanes __attribute__((vector_size(32)));
+const unsigned kLanes = sizeof(Lanes) / sizeof(double);
+
+// The graphlet distance of reference node r to the variable nodes [j0, j0 +
+// n) into out, n a multiple of kLanes. Several cells at once, each summed
+// over the orbits in the same order with the same operations as
+// graphletDistance, so every cell is the same bit for bit; the larger count
+// is chosen by its double, whose logarithm is the same where two counts
+// convert to one double.
+__attribute__((target_clones("avx2", "default"))) void graphletRowKernel(const GrletContext& ctx,
+                                                                         const GraphletInfo& r, size_t j0,
+                                                                         size_t n, double* out)
+{
+    const size_t nv = ctx.var.size();
+    for (size_t t = 0; t < n; t += kLanes)
+    {
+        Lanes sum = {};
+        for (int i = 0; i < GRAPHLET_ORBITS; ++i)
+        {
+            const size_t at = size_t(i) * nv + j0 + t;
+            Lanes vl, vn, vc;
+            std::memcpy(&vl, &ctx.varLog[at], sizeof(Lanes));
+            std::memcpy(&vn, &ctx.varLn[at], sizeof(Lanes));
+            std::memcpy(&vc, &ctx.varCount[at], sizeof(Lanes));
+            const double rc = double(r.counts[i]);
+            const Lanes rl = Lanes{} + r.logs[i], rn = Lanes{} + r.lnCount2[i], rcv = Lanes{} + rc;
+            Lanes d = vl - rl;
+            d = d < 0 ? -d : d;
+            const Lanes lnMax = vc >= rcv ? vn : rn;
+            sum += d * ORBIT_WEIGHTS[i] / lnMax;
+        }
+        const Lanes cell = sum / ORBIT_WEIGHT_NORM;
+        std::memcpy(out + t, &cell, sizeof(Lanes));
+    }
+}
 
 // Row 0 and column 0 stand for the empty side.
 void setBorder(double* base, uint64_t stride, uint64_t w, uint64_t h, double nullValue)
@@ -377,6 +416,18 @@ bool DataHolder::_PrecalcGraphletScores(double* cells, uint64_t w, uint64_t h)
         ctx.refIds.push_back(r->id);
     }
 
+    const size_t nv = ctx.var.size();
+    ctx.varLog.resize(GRAPHLET_ORBITS * nv);
+    ctx.varLn.resize(GRAPHLET_ORBITS * nv);
+    ctx.varCount.resize(GRAPHLET_ORBITS * nv);
+    for (size_t j = 0; j < nv; ++j)
+        for (int i = 0; i < GRAPHLET_ORBITS; ++i)
+        {
+            ctx.varLog[i * nv + j] = ctx.var[j].logs[i];
+            ctx.varLn[i * nv + j] = ctx.var[j].lnCount2[i];
+            ctx.varCount[i * nv + j] = double(ctx.var[j].counts[i]);
+        }
+
     setBorder(cells, w, w, h, settings.pairNullValue);
     ctx.bar.Step();
 
@@ -412,7 +463,13 @@ void DataHolder::_CalcGrletMatrixRow(MTRand&, void* item, void* context, void*)
     if (RunFlags::_mustQuit)
         return;
     double* row = ctx.cells + size_t(ctx.refIds[k]) * ctx.width;
-    for (size_t j = 0; j < ctx.var.size(); ++j)
+    const size_t nv = ctx.var.size(), whole = nv / kLanes * kLanes;
+    thread_local std::vector<double> out;
+    out.resize(whole);
+    graphletRowKernel(ctx, r, 0, whole, out.data());
+    for (size_t j = 0; j < whole; ++j)
+        row[ctx.varIds[j]] = out[j];
+    for (size_t j = whole; j < nv; ++j)
         row[ctx.varIds[j]] = graphletDistance(ctx.var[j], r);
     ctx.lock.lock();
     ctx.bar.Step();
