@@ -57,6 +57,14 @@ TEST(AlignBudget, PopulationShrinksOnlyAbove20000Positions)
     EXPECT_EQ(AlignBudget::populationFor(pairOf(20000, 20000), 40), 40u);
 }
 
+TEST(AlignBudget, LargePairsDrawOneSeedPerWorker)
+{
+    EXPECT_EQ(AlignBudget::seedsFor(pairOf(10000, 10000), 16, 4), 16u);
+    EXPECT_EQ(AlignBudget::seedsFor(pairOf(10000, 10001), 16, 4), 4u);
+    EXPECT_EQ(AlignBudget::seedsFor(pairOf(50000, 50000), 16, 32), 16u);
+    EXPECT_GE(AlignBudget::seedsFor(pairOf(50000, 50000), 16, 0), 1u);
+}
+
 // kestan refuses a run by the same estimate (tables and population), so the
 // pipeline's refusal comes exactly where kestan's would.
 TEST(AlignBudget, KestansNeedIsKestansOwnEstimate)

@@ -34,6 +34,18 @@ unsigned AlignBudget::populationFor(const Pair& pair, unsigned defaultPop)
     return std::min(defaultPop, std::max(50u, unsigned(scaled)));
 }
 
+unsigned AlignBudget::seedsFor(const Pair& pair, unsigned defaultSeeds, unsigned threads)
+{
+    if (pair.proteins[0] + pair.proteins[1] <= 20000)
+        return defaultSeeds;
+    if (threads == 0)
+    {
+        const long n = sysconf(_SC_NPROCESSORS_ONLN);
+        threads = n > 0 ? unsigned(n) : 1;
+    }
+    return std::min(defaultSeeds, threads);
+}
+
 uint64_t AlignBudget::kestanBytes(const Pair& pair, unsigned pop)
 {
     UserSettings s;

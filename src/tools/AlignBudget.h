@@ -24,6 +24,10 @@ class AlignBudget
     // positions (a round costs more and the seeds carry the search), at
     // least 50.
     static unsigned populationFor(const Pair& pair, unsigned defaultPop);
+    // Seed alignments when the user sets none: the default up to 20,000
+    // positions; above, one draw per worker (the draws run side by side, and
+    // a second turn of them would not fit into a budget of minutes).
+    static unsigned seedsFor(const Pair& pair, unsigned defaultSeeds, unsigned threads);
     // The most kestan will hold, in bytes: its pair tables and population,
     // as kestan itself estimates them before it starts.
     static uint64_t kestanBytes(const Pair& pair, unsigned pop);

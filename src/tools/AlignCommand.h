@@ -56,8 +56,8 @@ class AlignCommand
     // process, ended at `until` (monotonic seconds; 0: no limit), so that
     // neither their time nor their memory outlasts them.
     void _SeedTheSearch(double until);
-    // The pair's sizes and inputs for AlignBudget, and the population when
-    // the user sets none.
+    // The pair's sizes and inputs for AlignBudget, and the population and
+    // seeds when the user sets none.
     void _PlanMemory();
     // Checks that the saved search is on these networks; the signatures are
     // used as they were when it began.

@@ -165,6 +165,8 @@ void AlignCommand::_PlanMemory()
     _pair.workfiles = std::find(args.begin(), args.end(), "--no-workfiles") == args.end();
     if (_sub->count("--pop") == 0)
         _pop = AlignBudget::populationFor(_pair, kDefaultPop);
+    if (_sub->count("--seeds") == 0)
+        _seeds = AlignBudget::seedsFor(_pair, kDefaultSeeds, _threads);
 }
 
 namespace
