@@ -134,3 +134,19 @@ TEST_F(AlignBudgetTest, TinyBudgetEndsInTimeWithAnAlignment)
     EXPECT_TRUE(fileExists("tiny.aln")) << r.err;
     EXPECT_LE(secs, 3 + 3.0) << r.err;
 }
+
+// Seeds not ready by their share of the budget (here at once: a second leaves
+// no share) are given up: their process is ended, no state of theirs is left,
+// and the search starts at random.
+TEST_F(AlignBudgetTest, SeedsLateForTheBudgetAreGivenUp)
+{
+    writeRing("a.el", "a", 300);
+    writeRing("b.el", "b", 300);
+    const RunResult r = runTools({"align", "a.el", "b.el", "--threads", "2", "--maxsecs", "1", "-o", "late"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("no seeded start, the search starts at random: the seeds were not ready within the time "
+                         "budget's share for them"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fileExists("late.aln")) << r.err;
+}

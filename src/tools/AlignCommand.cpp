@@ -283,7 +283,7 @@ int AlignCommand::run()
         deadline = started + _maxSecs - reserve;
     }
     if (!_resume && !_noSeed && _seeds > 0)
-        _SeedTheSearch(deadline > 0 ? deadline - kestanPrepare - std::max(5.0, 0.2 * _maxSecs) : 0);
+        _SeedTheSearch(deadline > 0 ? deadline - kestanPrepare - 0.2 * _maxSecs : 0);
     if (_maxSecs > 0)
     {
         const double left = deadline - KestanProcess::monotonicNow() - kestanPrepare;
@@ -312,7 +312,7 @@ int AlignCommand::run()
             why = "kestan could not write its final results or state (exit status 3)";
         if (!child.exited && child.interrupts > 1)
             why = "a second interrupt ended kestan without saving";
-        else if (!child.exited && child.interrupts > 0 && !child.searchBegan)
+        else if (child.interrupts > 0 && !child.searchBegan)
             why = "interrupted before the search began; nothing was saved";
         ToolCommon::say(kName, why + "; the end of its console (" + console + "):");
         for (const std::string& line : child.tail)

@@ -264,7 +264,8 @@ void AlignCommand::_SeedTheSearch(double until)
         }
         pollfd p{fds[0], POLLIN, 0};
         const int r = poll(&p, 1, wait);
-        if (r < 0 && errno == EINTR)
+        // A timeout is seen at the top, an interrupted wait goes on.
+        if (r == 0 || (r < 0 && errno == EINTR))
             continue;
         if (r > 0)
             got = readAll(fds[0], &report, sizeof(report));
