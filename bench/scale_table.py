@@ -5,10 +5,11 @@ scale_table.py TOOLS MAKE_SCALE WORKDIR [--sizes 1000:5,5000:15,...] [--maxsecs 
 
 For each NODES:LINKS it makes a pair with make_scale.py (a preferential-attachment network and a copy with
 10 % of its interactions rewired, with the true mapping) in WORKDIR/pNODES-LINKS (kept for later runs), runs
-`TOOLS align A.el B.el --maxsecs S --threads T` under /usr/bin/time -v from a fresh output prefix (counting
-included), and scores the result and the truth with `TOOLS eval`. Prints one Markdown table row per size:
-proteins, interactions, wall time, peak memory (the largest of the program and kestan), EC, the truth's EC,
-NC, or the refusal. Runs one pair at a time; peak memory is that of the whole pipeline.
+`TOOLS align A.el B.el --maxsecs S --threads T` under /usr/bin/time -v twice: from a fresh output prefix
+(counting the signatures in the budget), then again with the signatures found in the work folder, as a
+second run on the same networks finds them. Each run is scored, with the truth, by `TOOLS eval`. Prints
+one Markdown table row per run: proteins, interactions, run, wall time, peak memory (the largest of the
+program and kestan), EC, the truth's EC, NC, or why there is no alignment. One pair at a time.
 """
 import argparse
 import json
@@ -42,8 +43,8 @@ def main():
     ap.add_argument('--seed', type=int, default=1)
     args = ap.parse_args()
     os.makedirs(args.workdir, exist_ok=True)
-    print('| proteins | interactions | time (s) | peak memory | EC | truth EC | NC | note |')
-    print('|---|---|---|---|---|---|---|---|')
+    print('| proteins | interactions | run | time (s) | peak memory | EC | truth EC | NC | note |')
+    print('|---|---|---|---|---|---|---|---|---|')
     for size in args.sizes.split(','):
         nodes, links = (int(x) for x in size.split(':'))
         pair = os.path.join(args.workdir, 'p%d-%d' % (nodes, links))
@@ -56,24 +57,27 @@ def main():
             interactions = sum(1 for _ in f)
         prefix = os.path.join(pair, 'run')
         shutil.rmtree(prefix + '.work', ignore_errors=True)
-        began = time.monotonic()
-        r = run(['/usr/bin/time', '-v', args.tools, 'align', a, b, '-o', prefix, '--maxsecs', str(args.maxsecs),
-                 '--threads', str(args.threads)])
-        secs = time.monotonic() - began
-        peak = re.search(r'Maximum resident set size \(kbytes\): (\d+)', r.stderr)
-        peak_gb = int(peak.group(1)) / 1024 / 1024 if peak else float('nan')
-        note = ''
-        ec = tec = nc = ''
-        if r.returncode == 0:
-            got = evaluate(args.tools, a, b, prefix + '.aln', truth)
-            want = evaluate(args.tools, a, b, truth, truth)
-            if got and want:
-                ec, tec, nc = '%.3f' % got['EC'], '%.3f' % want['EC'], '%.3f' % got['NC']
-        else:
-            lines = [l for l in r.stderr.splitlines() if 'align:' in l]
-            note = lines[-1].split('align: ', 1)[-1] if lines else 'exit status %d' % r.returncode
-        print('| %d | %d | %.0f | %.2f GB | %s | %s | %s | %s |' % (nodes, interactions, secs, peak_gb, ec, tec, nc,
-                                                                  note), flush=True)
+        want = None
+        for which in ('first', 'second'):
+            began = time.monotonic()
+            r = run(['/usr/bin/time', '-v', args.tools, 'align', a, b, '-o', prefix, '--maxsecs', str(args.maxsecs),
+                     '--threads', str(args.threads)])
+            secs = time.monotonic() - began
+            peak = re.search(r'Maximum resident set size \(kbytes\): (\d+)', r.stderr)
+            peak_gb = int(peak.group(1)) / 1024 / 1024 if peak else float('nan')
+            note = ec = tec = nc = ''
+            if r.returncode == 0:
+                got = evaluate(args.tools, a, b, prefix + '.aln', truth)
+                want = want or evaluate(args.tools, a, b, truth, truth)
+                if got and want:
+                    ec, tec, nc = '%.3f' % got['EC'], '%.3f' % want['EC'], '%.3f' % got['NC']
+            else:
+                lines = [l for l in r.stderr.splitlines() if 'align:' in l]
+                note = lines[-1].split('align: ', 1)[-1] if lines else 'exit status %d' % r.returncode
+            print('| %d | %d | %s | %.0f | %.2f GB | %s | %s | %s | %s |' % (nodes, interactions, which, secs, peak_gb,
+                                                                           ec, tec, nc, note), flush=True)
+            if 'memory' in note:
+                break
 
 
 if __name__ == '__main__':

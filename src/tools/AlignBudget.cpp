@@ -83,14 +83,18 @@ double AlignBudget::kestanPrepareSeconds(const Pair& pair, unsigned threads)
         const long n = sysconf(_SC_NPROCESSORS_ONLN);
         threads = n > 0 ? unsigned(n) : 1;
     }
-    // Reading the inputs and the state, about a microsecond per position and
-    // agent; the graphlet table, some 40 ns a cell on one core, spread over
-    // the workers; the combined table, a few ns a cell on one.
+    // Measured at 20,000 against 20,000 proteins on 4 threads of a loaded
+    // machine (so rather more than less): the store's connectivity matrices,
+    // some 15 ns a byte; the graphlet table, some 600 ns a cell on one
+    // thread, spread over the workers; the passes over the combined table,
+    // some 10 ns a cell.
     const double cells = double(pair.proteins[0] + 1) * double(pair.proteins[1] + 1);
-    double secs = 1.0 + double(pair.proteins[0] + pair.proteins[1]) * 1e-6 * 20;
+    const double conn = double(pair.proteins[0] + 1) * double(pair.proteins[0] + 1) +
+                        double(pair.proteins[1] + 1) * double(pair.proteins[1] + 1);
+    double secs = 2.0 + conn * 15e-9;
     if (pair.graphlets || pair.blast || pair.seqsim)
-        secs += cells * 4e-9;
+        secs += cells * 10e-9;
     if (pair.graphlets)
-        secs += cells * 40e-9 / double(threads);
+        secs += cells * 600e-9 / double(threads);
     return secs;
 }

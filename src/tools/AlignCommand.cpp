@@ -270,7 +270,8 @@ int AlignCommand::run()
     }
     // The budget covers everything: kestan is asked to stop at `deadline`,
     // which leaves a reserve for its save and the completion; the seeded start
-    // must end in time for kestan's own preparation and some search.
+    // must end in time for kestan's own preparation (estimated) and a fifth
+    // of the budget of search.
     double deadline = 0;
     unsigned searchSecs = 0;
     const double kestanPrepare = AlignBudget::kestanPrepareSeconds(_pair, _threads);
@@ -284,9 +285,11 @@ int AlignCommand::run()
     }
     if (!_resume && !_noSeed && _seeds > 0)
         _SeedTheSearch(deadline > 0 ? deadline - kestanPrepare - 0.2 * _maxSecs : 0);
+    // kestan counts its --maxsecs from the end of its preparation; the
+    // interrupt at the deadline ends a search whose preparation took longer.
     if (_maxSecs > 0)
     {
-        const double left = deadline - KestanProcess::monotonicNow() - kestanPrepare;
+        const double left = deadline - KestanProcess::monotonicNow();
         searchSecs = left < 1 ? 1 : unsigned(left);
     }
 
