@@ -5,10 +5,10 @@ scale_table.py TOOLS MAKE_SCALE WORKDIR [--sizes 1000:5,5000:15,...] [--maxsecs 
 
 For each NODES:LINKS it makes a pair with make_scale.py (a preferential-attachment network and a copy with
 10 % of its interactions rewired, with the true mapping) in WORKDIR/pNODES-LINKS (kept for later runs), runs
-`TOOLS align A.el B.el --maxsecs S --threads T` under /usr/bin/time -v twice: from a fresh output prefix
-(counting the signatures in the budget), then again with the signatures found in the work folder, as a
-second run on the same networks finds them. Each run is scored, with the truth, by `TOOLS eval`. Prints
-one Markdown table row per run: proteins, interactions, run, wall time, peak memory (the largest of the
+`TOOLS align A.el B.el --maxsecs S --threads T` under /usr/bin/time -v from a fresh output prefix
+(counting the signatures in the budget); when the budget ran out while counting, once more with the
+signatures found in the work folder, as a second run on the same networks finds them. Each run is
+scored, with the truth, by `TOOLS eval`. Prints one Markdown table row per run: proteins, interactions, run, wall time, peak memory (the largest of the
 program and kestan), EC, the truth's EC, NC, or why there is no alignment. One pair at a time.
 """
 import argparse
@@ -76,7 +76,7 @@ def main():
                 note = lines[-1].split('align: ', 1)[-1] if lines else 'exit status %d' % r.returncode
             print('| %d | %d | %s | %.0f | %.2f GB | %s | %s | %s | %s |' % (nodes, interactions, which, secs, peak_gb,
                                                                            ec, tec, nc, note), flush=True)
-            if 'memory' in note:
+            if 'counting' not in note:
                 break
 
 
