@@ -229,7 +229,9 @@ void AlignCommand::_SeedTheSearch(double until)
         SeedReport report;
         SeedStart start(_KestanArgs(0), _workDir, _statePath, console);
         std::string error;
-        if (start.write(_seeds, base, _threads, error))
+        // The draws stop early enough for the state to be saved by `until`.
+        const double drawsUntil = until > 0 ? until - std::max(1.0, 0.05 * (until - began)) : 0;
+        if (start.write(_seeds, base, _threads, error, drawsUntil))
         {
             report.agents = start.agents;
             report.bestEC = start.bestEC;

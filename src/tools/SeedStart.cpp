@@ -14,6 +14,7 @@
 #include "AlignmentQuality.h"
 #include "CmdlineParser.h"
 #include "Evo.h"
+#include "KestanProcess.h"
 #include "ProgramState.h"
 #include "ProteinNode.h"
 #include "SeedExtendAligner.h"
@@ -100,7 +101,7 @@ SeedStart::SeedStart(const std::vector<std::string>& kestanArgs, const std::stri
 {
 }
 
-bool SeedStart::write(unsigned seeds, uint32_t base, unsigned threads, std::string& error)
+bool SeedStart::write(unsigned seeds, uint32_t base, unsigned threads, std::string& error, double until)
 {
     agents = 0;
     bestEC = bestS3 = 0;
@@ -116,10 +117,10 @@ bool SeedStart::write(unsigned seeds, uint32_t base, unsigned threads, std::stri
         error = "cannot write \"" + _consoleFile + "\": " + strerror(errno);
         return false;
     }
-    return _Build(seeds, base, threads, error);
+    return _Build(seeds, base, threads, error, until);
 }
 
-bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error)
+bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error, double until)
 {
     const std::string seeConsole = " (see " + _consoleFile + ")";
     ThreadPool pool;
@@ -188,10 +189,22 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
     if (!aligner.setAnchors(anchors, error))
         return false;
     aligner.prepare(pool);
-    std::vector<uint32_t> draws;
-    for (unsigned i = 0; i < seeds; ++i)
-        draws.push_back(base + i);
-    const std::vector<std::vector<uint32_t>> alignments = aligner.alignMany(pool, draws);
+    // A turn of draws, one per worker, takes about as long as the one before.
+    const unsigned turn = std::max<unsigned>(1, unsigned(pool.numWorkers()));
+    std::vector<std::vector<uint32_t>> alignments;
+    for (unsigned first = 0; first < seeds;)
+    {
+        const double began = KestanProcess::monotonicNow();
+        std::vector<uint32_t> draws;
+        for (unsigned i = first; i < seeds && i < first + turn; ++i)
+            draws.push_back(base + i);
+        for (std::vector<uint32_t>& m : aligner.alignMany(pool, draws))
+            alignments.push_back(std::move(m));
+        first += unsigned(draws.size());
+        const double now = KestanProcess::monotonicNow();
+        if (until > 0 && now + (now - began) > until)
+            break;
+    }
 
     // An agent holds, at the position of each reference node (id - 1), the id of
     // its variable partner; unpaired variable nodes fill the places beyond.
