@@ -300,6 +300,9 @@ int AlignCommand::run()
     KestanProcess child(kestan, _KestanArgs(searchSecs), _workDir, console);
     if (!_seed.empty())
         child.setEnvironment("KESTAN_SEED", _seed);
+    // Not even kestan's preparation may outlast the budget.
+    if (_maxSecs > 0)
+        child.hardDeadline = started + _maxSecs;
     const time_t launched = time(nullptr);
     std::string error;
     if (!child.run(deadline, isatty(STDERR_FILENO) != 0, error))
@@ -317,6 +320,9 @@ int AlignCommand::run()
             why = "a second interrupt ended kestan without saving";
         else if (child.interrupts > 0 && !child.searchBegan)
             why = "interrupted before the search began; nothing was saved";
+        else if (child.stoppedAtDeadline && !child.searchBegan)
+            why = "the time budget (--maxsecs) ran out during kestan's preparation (about " +
+                  std::to_string(unsigned(kestanPrepare + 0.5)) + " s for this pair); nothing was saved";
         ToolCommon::say(kName, why + "; the end of its console (" + console + "):");
         for (const std::string& line : child.tail)
             fprintf(stderr, "  %s\n", line.c_str());
