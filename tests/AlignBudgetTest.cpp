@@ -107,6 +107,9 @@ TEST(AlignBudget, RefusalNamesTheMemoryNeededAndAvailable)
 // so before it counts anything: no work folder, no signatures.
 TEST_F(AlignBudgetTest, PairThatCannotFitIsRefusedBeforeAnyWork)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need far more address space than the limit";
+#endif
     writeRing("a.el", "a", 9000);
     writeRing("b.el", "b", 9000);
     const std::string cmd = "ulimit -v 1500000 && exec '" + std::string(KESTAN_TOOLS_BINARY) + "'" +
