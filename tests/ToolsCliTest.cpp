@@ -36,11 +36,11 @@ TEST_F(ToolsCli, VersionAndHelp)
           "--group NAME"}},
         {{"align", "-h"},
          {"Usage: kestan-tools align [OPTIONS] NET1 NET2", "-o,--output PREFIX", "--maxsecs S", "--threads N",
-          "--pop N", "--no-prematch", "--no-graphlets", "--blast F", "--seqsim F", "--resume", "--format F",
+          "--pop N", "--prematch", "--no-prematch", "--no-graphlets", "--blast F", "--seqsim F", "--resume", "--format F",
           "--group1 NAME", "--group2 NAME", "--seeds N", "--no-seed", "Arguments after -- go to kestan"}},
         {{"seed", "--help"},
          {"Usage: kestan-tools seed [OPTIONS] NET1 NET2", "-o,--output FILE", "--threads N", "--draws N", "--seed S",
-          "--no-graphlets", "--no-prematch", "--seqsim F", "--format F", "--group1 NAME", "--group2 NAME"}},
+          "--no-graphlets", "--prematch", "--no-prematch", "--seqsim F", "--format F", "--group1 NAME", "--group2 NAME"}},
         {{"eval", "--help"},
          {"Usage: kestan-tools eval [OPTIONS] NET1 NET2 ALIGNMENT", "--truth MAPPING", "--truth-by-name", "--json",
           "EC = conserved / E(S)"}},
@@ -73,7 +73,7 @@ TEST_F(ToolsCli, BadCommandLinesAndInputs)
         std::string err;
     } cases[] = {
         {{}, 2, "A subcommand is required" + more},
-        {{"frob"}, 2, "kestan-tools: unknown subcommand \"frob\" (known: graphlets, align, seed, eval, pairs, convert, check, plot)" + more},
+        {{"frob"}, 2, "kestan-tools: unknown subcommand \"frob\" (known: graphlets, align, seed, eval, pairs, convert, check, plot, report, export)" + more},
         {{"graphlets"}, 2, "NET is required" + more},
         {{"graphlets", "net.el", "more.el"}, 2, "The following argument was not expected: more.el" + more},
         {{"graphlets", "net.el", "--threads", "many"}, 2, "Could not convert: --threads = many" + more},
