@@ -137,6 +137,22 @@ bool Matrix<T>::writeCells(const std::string& path, const T* data, uint32_t widt
     return ok && out.commit();
 }
 
+template <typename T> bool Matrix<T>::readRawCells(const std::string& path, T* cells, uint32_t w, uint32_t h)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char head[kHeaderSize];
+    bool ok = fread(head, 1, kHeaderSize, f) == kHeaderSize;
+    const Header hd = _DecodeHeader(head);
+    const uint64_t bytes = uint64_t(w) * h * sizeof(T);
+    ok = ok && hd.magic == kMagic && hd.flags == 0 && hd.elementSize == sizeof(T) && hd.width == w &&
+         hd.height == h && bytes > 0 && hd.payloadSize == bytes && _BytesLeft(f) >= bytes;
+    ok = ok && fread(cells, 1, size_t(bytes), f) == bytes;
+    fclose(f);
+    return ok && adler32(1, reinterpret_cast<const unsigned char*>(cells), size_t(bytes)) == hd.checksum;
+}
+
 template <typename T> bool Matrix<T>::readFromFile(const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "rb");

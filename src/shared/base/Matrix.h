@@ -41,6 +41,10 @@ public:
     // its table, the matrix is left as it was; on damaged content (including a
     // payload too short for the table) it ends up 0 x 0.
     bool readFromFile(const std::string& path);
+    // The cells of an uncompressed file of exactly w x h straight into
+    // `cells`, checksum checked, without a message; false for any other file
+    // (which readFromFile may still take) and on a mismatch.
+    static bool readRawCells(const std::string& path, T* cells, uint32_t w, uint32_t h);
 };
 
 extern template class Matrix<double>;

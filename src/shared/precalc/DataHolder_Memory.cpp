@@ -29,9 +29,8 @@ uint64_t DataHolder::EstimateTableBytes(uint64_t proteins0, uint64_t proteins1, 
     for (uint64_t side : n)
         conn += (long double)side * side;
     const long double early = conn + cells * ((blast ? 1 : 0) + (seqSim ? 1 : 0));
-    // The graphlet table, and the copy a cache file is read into.
-    const long double graphletStage =
-        cells * ((blast ? 1 : 0) + (seqSim ? 1 : 0) + (graphlets ? 1 : 0) + (graphlets && !settings.noWorkfiles ? 1 : 0));
+    // The graphlet table (its cache file, as written here, is read in place).
+    const long double graphletStage = cells * ((blast ? 1 : 0) + (seqSim ? 1 : 0) + (graphlets ? 1 : 0));
     // The combined table takes over the BLAST table, or the graphlet table when
     // only the search reads it; its copy by variable node only while small.
     long double combinedStage = 0;

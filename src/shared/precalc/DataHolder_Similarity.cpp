@@ -384,7 +384,10 @@ bool DataHolder::_SetupGraphletMatrix()
     // The cells go straight into the table, which is written to the cache from
     // where it stands: no second copy of a table of n^2 doubles at the peak.
     graphletScores.allocate(w, h);
-    bool fromFile = false;
+    // An uncompressed cache (as written here) is read in place; any other
+    // file the usual way, through a copy.
+    bool fromFile = Matrix<double>::readRawCells(filename, graphletScores.rowForWriting(0), uint32_t(w), uint32_t(h));
+    if (!fromFile)
     {
         Matrix<double> m;
         // A file of the wrong size can only be foreign or stale: recompute rather than trust it.
