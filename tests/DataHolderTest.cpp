@@ -455,6 +455,6 @@ TEST_F(DataHolderTest, TableEstimateCoversThePeakOfThePreparation)
                 const uint64_t peak =
                     std::max(conn, PairTable::peakBytes()) + d.refEdgeBits.size() * sizeof(uint64_t);
                 EXPECT_GE(estimate, peak);
-                EXPECT_LE(estimate, 2 * peak);
+                EXPECT_LE(estimate, 3 * peak);
             }
 }

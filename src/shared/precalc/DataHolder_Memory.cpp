@@ -41,6 +41,11 @@ uint64_t DataHolder::EstimateTableBytes(uint64_t proteins0, uint64_t proteins1, 
         combinedStage = cells * (1 + (graphletsApart ? 1 : 0) + (seqSim ? 1 : 0) + (byVar ? 1 : 0));
     }
     long double bytes = std::max({early, graphletStage, combinedStage});
+    // The graphlet rows are computed from per-protein copies of the
+    // signatures' logarithms (some 2.4 KB a protein), whose heap may stay
+    // with the process after.
+    if (graphlets)
+        bytes += (long double)(nr + nv) * 4096;
     // The lists of the greedy initialisation: for each variable node (by
     // classes: each class, a few hundred at most) the positions below the limit.
     if (!structureOnly && (settings.evo_greedyInitOnInit || settings.evo_greedyInitPerRound > 0))
