@@ -22,14 +22,16 @@ typedef std::vector<SimpleGraph::Pair> Pairs;
 typedef LocalSearch::Objective Objective;
 const uint32_t kNone = LocalSearch::kNone;
 
-SimpleGraph randomGraph(uint32_t n, double p, uint32_t seed)
+// Nodes 0 .. hubs-1 link to most others, so that some degrees are far above
+// the rest (the search counts differently around hubs).
+SimpleGraph randomGraph(uint32_t n, double p, uint32_t seed, uint32_t hubs = 0)
 {
     MTRand rng(seed);
     Pairs pairs;
     const uint32_t threshold = uint32_t(p * 4294967295.0);
     for (uint32_t u = 0; u < n; ++u)
         for (uint32_t v = u + 1; v < n; ++v)
-            if (rng.nextWord() < threshold)
+            if (rng.nextWord() < threshold || (u < hubs && rng.uniformInt(9) < 8))
                 pairs.emplace_back(u, v);
     return SimpleGraph(n, pairs);
 }
@@ -84,6 +86,7 @@ struct PairCase
     double p1, p2;
     double holes;        // share of g1's nodes left unaligned at the start
     double seqWeight;    // 0: no sequence term
+    uint32_t hubs2 = 0;  // hubs of g2
 };
 
 // g1 smaller, larger (the search works from g2's side), equal sizes, sparse and
@@ -97,6 +100,8 @@ const PairCase kPairs[] = {
     {"larger first with holes", 25, 18, 0.2, 0.2, 0.4, 0.0},
     {"sequence term", 15, 21, 0.25, 0.25, 0.1, 0.4},
     {"sequence only", 15, 12, 0.25, 0.25, 0.0, 1.0},
+    {"sparse against hubs", 40, 60, 0.04, 0.03, 0.1, 0.0, 3},
+    {"hubs, larger first", 70, 40, 0.03, 0.05, 0.2, 0.0, 2},
 };
 const Objective kObjectives[] = {Objective::S3, Objective::EC, Objective::ICS};
 
@@ -108,7 +113,7 @@ TEST(LocalSearchTest, StepChangesEqualARecount)
         {
             SCOPED_TRACE(std::string(c.name) + " " + LocalSearch::objectiveName(objective));
             MTRand rng(++seed);
-            const SimpleGraph g1 = randomGraph(c.n1, c.p1, seed * 7), g2 = randomGraph(c.n2, c.p2, seed * 11);
+            const SimpleGraph g1 = randomGraph(c.n1, c.p1, seed * 7), g2 = randomGraph(c.n2, c.p2, seed * 11, c.hubs2);
             LocalSearch::Options options;
             options.objective = objective;
             LocalSearch search(g1, g2, options);
@@ -147,7 +152,7 @@ TEST(LocalSearchTest, MeasuresAgreeWithAlignmentQuality)
     {
         SCOPED_TRACE(c.name);
         MTRand rng(++seed);
-        const SimpleGraph g1 = randomGraph(c.n1, c.p1, seed * 3), g2 = randomGraph(c.n2, c.p2, seed * 5);
+        const SimpleGraph g1 = randomGraph(c.n1, c.p1, seed * 3), g2 = randomGraph(c.n2, c.p2, seed * 5, c.hubs2);
         const std::vector<uint32_t> m = randomAlignment(c.n1, c.n2, c.holes, rng);
         AlignmentQuality q;
         std::string error;
@@ -173,7 +178,7 @@ TEST(LocalSearchTest, RunNeverLowersTheObjective)
         {
             SCOPED_TRACE(std::string(c.name) + " " + LocalSearch::objectiveName(objective));
             MTRand rng(++seed);
-            const SimpleGraph g1 = randomGraph(c.n1, c.p1, seed * 13), g2 = randomGraph(c.n2, c.p2, seed * 17);
+            const SimpleGraph g1 = randomGraph(c.n1, c.p1, seed * 13), g2 = randomGraph(c.n2, c.p2, seed * 17, c.hubs2);
             LocalSearch::Options options;
             options.objective = objective;
             // Hot all the way, so that the search spends its time below where it began.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 const unsigned AlignCommand::kDefaultPop = 400;
 const unsigned AlignCommand::kDefaultSeeds = 16;
+const double AlignCommand::kDefaultRefineShare = 0.5;
 
 namespace
 {
@@ -97,6 +99,22 @@ AlignCommand::AlignCommand(CLI::App& app)
                      "(default " + std::to_string(kDefaultSeeds) + ")")
         ->type_name("N");
     _sub->add_flag("--no-seed", _noSeed, "Start the search from random alignments only, as kestan does");
+    _sub->add_option("--objective", _objectiveText,
+                     "The measure the alignment must raise: s3, ec or ics (default s3). The result is never worse "
+                     "by it than the best start; a local search on it takes part of the time")
+        ->type_name("M")
+        ->check(
+            [](const std::string& text) {
+                LocalSearch::Objective o;
+                return LocalSearch::parseObjective(text, o) ? std::string()
+                                                            : "must be s3, ec or ics, not \"" + text + "\"";
+            },
+            "");
+    _sub->add_option("--refine-share", _refineShare,
+                     "Share of the time after the start that goes to the local search on the objective, the rest to "
+                     "kestan's search (default " + std::to_string(kDefaultRefineShare).substr(0, 3) + ")")
+        ->type_name("F")
+        ->check(CLI::Range(0.0, 1.0));
     _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extensions")
         ->type_name("F");
     _sub->add_option("--group1", _side[0].group, "The group to read from NET1 when it is an NTW file with two")
@@ -139,6 +157,7 @@ int AlignCommand::run()
         ToolCommon::say(kName, "--pop must be at least 1");
         return 1;
     }
+    LocalSearch::parseObjective(_objectiveText, _objective);
     if (_prefix.empty())
         _prefix = stem(_side[0].path) + "-" + stem(_side[1].path);
     std::string absPrefix = absolute(_prefix);
@@ -207,8 +226,10 @@ int AlignCommand::run()
     if (!_resume && !_noSeed && _seeds > 0)
         _SeedTheSearch();
 
-    // The budget covers everything; what is left after the preparation goes
-    // to the search, less a reserve for kestan's save and the completion.
+    // The budget covers everything. What is left after the preparation and
+    // the start, less reserves for kestan's save and for the completion and
+    // the writing, goes first to kestan's search and then, a share of
+    // --refine-share, to the local search on the objective.
     double deadline = 0;
     unsigned searchSecs = 0;
     if (_maxSecs > 0)
@@ -216,10 +237,15 @@ int AlignCommand::run()
         // kestan's state file holds some 4 * pop agents of all positions, and
         // is written at about 20 MB/s (2.5 bytes per position).
         const double positions = double(_side[0].net.nodeCount() + _side[1].net.nodeCount());
-        const double reserve = 0.75 + double(_pop) * positions / 2e6;
-        deadline = started + _maxSecs - reserve;
-        const double left = deadline - KestanProcess::monotonicNow();
-        searchSecs = left < 1 ? 1 : unsigned(left);
+        const double saveReserve = 0.75 + double(_pop) * positions / 2e6;
+        // Reading the report, completing, measuring and writing the alignment.
+        const double edges = double(_side[0].net.edges.size() + _side[1].net.edges.size());
+        const double writeReserve = 0.25 + edges / 2e6;
+        _refineUntil = started + _maxSecs - writeReserve;
+        const double now = KestanProcess::monotonicNow();
+        const double left = std::max(0.0, _refineUntil - saveReserve - now);
+        deadline = now + left * (1 - _refineShare);
+        searchSecs = deadline - now < 1 ? 1 : unsigned(deadline - now);
     }
 
     const std::string console = _workDir + "/kestan-console.txt";
@@ -257,5 +283,5 @@ int AlignCommand::run()
         ToolCommon::say(kName, "kestan wrote no results to \"" + _statePath + ".txt\"");
         return 1;
     }
-    return _Finish();
+    return _Finish(child.interrupts > 0);
 }

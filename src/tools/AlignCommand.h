@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "LocalSearch.h"
 #include "PlainNetwork.h"
 #include "SignatureMaker.h"
+
+class SeedStart;
 
 namespace CLI
 {
@@ -34,6 +37,9 @@ class AlignCommand
     static const unsigned kDefaultPop;
     // Seed alignments in the first population, chosen by trial (8 and 32 did no better).
     static const unsigned kDefaultSeeds;
+    // Share of the time after the start that goes to the local search on the
+    // objective rather than to kestan's search.
+    static const double kDefaultRefineShare;
 
   private:
     struct Side
@@ -56,7 +62,14 @@ class AlignCommand
     // Checks that the saved search is on these networks; the signatures are
     // used as they were when it began.
     bool _CheckResume();
-    int _Finish();
+    // `interrupted`: the user stopped the search; no local search follows.
+    int _Finish(bool interrupted);
+    // Keeps the seed alignments as starts of the local search.
+    void _KeepStarts(const SeedStart& start);
+    // The alignment to write: the best by the objective of kestan's completed
+    // one and the seed alignments, each raised by the local search until
+    // `_refineUntil`. Never worse than the best of them as they came.
+    void _Refine(const PlainNetwork& S, const PlainNetwork& L, std::vector<uint32_t>& map, bool interrupted);
 
     CLI::App* _sub;
     Side _side[2];
@@ -75,6 +88,12 @@ class AlignCommand
     bool _noSeed = false;
     bool _seeded = false; // PREFIX.state holds the seeds; kestan resumes it
     std::vector<std::string> _kestanOptions;
+    std::string _objectiveText = "s3";
+    LocalSearch::Objective _objective = LocalSearch::Objective::S3;
+    double _refineShare = kDefaultRefineShare;
+    // Seed alignments, S into L (S the side with fewer proteins, NET1 on a tie).
+    std::vector<std::vector<uint32_t>> _starts;
+    double _refineUntil = 0; // monotonic seconds; 0: no time limit
 
     std::string _workDir;   // absolute
     std::string _statePath; // absolute

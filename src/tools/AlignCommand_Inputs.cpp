@@ -159,6 +159,7 @@ void AlignCommand::_SeedTheSearch()
         return;
     }
     _seeded = true;
+    _KeepStarts(start);
     char figures[160];
     snprintf(figures, sizeof(figures), "%u seed alignments (best EC %.4f, S3 %.4f) in %.1f s", start.agents,
              start.bestEC, start.bestS3, KestanProcess::monotonicNow() - began);

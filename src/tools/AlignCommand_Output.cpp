@@ -36,7 +36,7 @@ std::vector<NodePrototype> prototypes(const PlainNetwork& n, const std::vector<S
 }
 } // namespace
 
-int AlignCommand::_Finish()
+int AlignCommand::_Finish(bool interrupted)
 {
     KestanResults results;
     std::string error;
@@ -97,6 +97,7 @@ int AlignCommand::_Finish()
         score = [&](uint32_t a, uint32_t b) { return calcDegreeDistance(degS[a], degS[a], degL[b], degL[b]); };
     }
     const uint32_t added = AlignmentCompletion::complete(S, L, map, score);
+    _Refine(S, L, map, interrupted);
 
     std::vector<std::pair<std::string, std::string>> lines;
     lines.reserve(map.size());

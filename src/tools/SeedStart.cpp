@@ -188,7 +188,14 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
     std::vector<uint32_t> draws;
     for (unsigned i = 0; i < seeds; ++i)
         draws.push_back(base + i);
-    const std::vector<std::vector<uint32_t>> alignments = aligner.alignMany(pool, draws);
+    alignments = aligner.alignMany(pool, draws);
+    varGroup = var;
+    for (uint32_t g = 0; g < 2; ++g)
+    {
+        names[g].assign(state.proteinHolder.nodesById[g].size(), std::string());
+        for (const ProteinNode* n : state.proteinHolder.nodesById[g])
+            names[g][n->id - 1] = n->name();
+    }
 
     // An agent holds, at the position of each reference node (id - 1), the id of
     // its variable partner; unpaired variable nodes fill the places beyond.

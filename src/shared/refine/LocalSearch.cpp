@@ -240,6 +240,9 @@ bool LocalSearch::begin(const std::vector<uint32_t>& alignment, std::string& err
             c += _g[n[k]] != kNone;
         _alignedN[x] = c;
     }
+    _markA.assign(_b->nodeCount(), 0);
+    _markB.assign(_b->nodeCount(), 0);
+    _epoch = 0;
     _counts = recount(alignment);
     return true;
 }
@@ -265,31 +268,70 @@ LocalSearch::Delta LocalSearch::_Delta(uint32_t u, uint32_t b) const
     if (a == b)
         return d;
     const SimpleGraph& B = *_b;
-    const uint32_t* n = _a->neighbours(u);
-    for (uint32_t k = 0, deg = _a->degree(u); k < deg; ++k)
+    const uint32_t* nu = _a->neighbours(u);
+    const uint32_t du = _a->degree(u), dv = v != kNone ? _a->degree(v) : 0;
+    const uint32_t da = a != kNone ? B.degree(a) : 0, db = B.degree(b);
+    // Either the neighbours of a and b are marked, and the partners of u's and
+    // v's neighbours looked up in the marks (a small array, so few cache
+    // misses), or each pair is looked up in the lists of L (better when a or b
+    // is a hub).
+    if (da + db <= 8 * (du + dv + 1))
     {
-        const uint32_t w = n[k];
-        const uint32_t y = _f[w];
-        if (w == v || y == kNone)
-            continue;
-        d.conserved += int64_t(B.hasEdge(b, y)) - int64_t(a != kNone && B.hasEdge(a, y));
-    }
-    if (v != kNone)
-    {
-        n = _a->neighbours(v);
-        for (uint32_t k = 0, deg = _a->degree(v); k < deg; ++k)
+        if (++_epoch == 0)
         {
-            const uint32_t w = n[k];
-            const uint32_t y = _f[w];
-            if (w == u || y == kNone)
-                continue;
-            d.conserved += int64_t(a != kNone && B.hasEdge(a, y)) - int64_t(B.hasEdge(b, y));
+            std::fill(_markA.begin(), _markA.end(), 0u);
+            std::fill(_markB.begin(), _markB.end(), 0u);
+            _epoch = 1;
+        }
+        const uint32_t e = _epoch;
+        if (a != kNone)
+        {
+            const uint32_t* na = B.neighbours(a);
+            for (uint32_t k = 0; k < da; ++k)
+                _markA[na[k]] = e;
+        }
+        const uint32_t* nb = B.neighbours(b);
+        for (uint32_t k = 0; k < db; ++k)
+            _markB[nb[k]] = e;
+        for (uint32_t k = 0; k < du; ++k)
+        {
+            const uint32_t w = nu[k], y = _f[w];
+            if (w != v && y != kNone)
+                d.conserved += int64_t(_markB[y] == e) - int64_t(_markA[y] == e);
+        }
+        if (v != kNone)
+        {
+            const uint32_t* nv = _a->neighbours(v);
+            for (uint32_t k = 0; k < dv; ++k)
+            {
+                const uint32_t w = nv[k], y = _f[w];
+                if (w != u && y != kNone)
+                    d.conserved += int64_t(_markA[y] == e) - int64_t(_markB[y] == e);
+            }
         }
     }
-    else if (a != kNone)
-        d.induced = int64_t(_alignedN[b]) - int64_t(B.hasEdge(a, b)) - int64_t(_alignedN[a]);
     else
-        d.induced = int64_t(_alignedN[b]);
+    {
+        for (uint32_t k = 0; k < du; ++k)
+        {
+            const uint32_t w = nu[k], y = _f[w];
+            if (w != v && y != kNone)
+                d.conserved += int64_t(B.hasEdge(b, y)) - int64_t(a != kNone && B.hasEdge(a, y));
+        }
+        if (v != kNone)
+        {
+            const uint32_t* nv = _a->neighbours(v);
+            for (uint32_t k = 0; k < dv; ++k)
+            {
+                const uint32_t w = nv[k], y = _f[w];
+                if (w != u && y != kNone)
+                    d.conserved += int64_t(a != kNone && B.hasEdge(a, y)) - int64_t(B.hasEdge(b, y));
+            }
+        }
+    }
+    // The aligned nodes of L change only on a move to a free node.
+    if (v == kNone)
+        d.induced = int64_t(_alignedN[b]) - (a != kNone ? int64_t(B.hasEdge(a, b)) + int64_t(_alignedN[a]) : 0);
     if (!_seqNode.empty())
     {
         d.sequence = _Seq(u, b) - _Seq(u, a);

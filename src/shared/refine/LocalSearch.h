@@ -139,4 +139,7 @@ private:
     std::vector<uint32_t> _g;        // B -> A
     std::vector<uint32_t> _alignedN; // per node of B: its aligned neighbours
     Counts _counts;
+    // Marks of the neighbours of the two nodes of L a step changes.
+    mutable std::vector<uint32_t> _markA, _markB;
+    mutable uint32_t _epoch = 0;
 };

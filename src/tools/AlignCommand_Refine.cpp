@@ -1,0 +1,215 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "AlignCommand.h"
+#include "KestanProcess.h"
+#include "LocalSearch.h"
+#include "RunSeed.h"
+#include "SeedStart.h"
+#include "SimpleGraph.h"
+#include "ToolCommon.h"
+
+namespace
+{
+const char* kName = "align";
+const uint32_t kNone = LocalSearch::kNone;
+// Proposals per protein of S when there is no time limit (--maxsecs 0).
+const uint64_t kProposalsPerNode = 2000;
+
+std::atomic<bool> stopFlag(false);
+
+void onInterrupt(int)
+{
+    stopFlag.store(true);
+}
+
+// While it lives, SIGINT, SIGTERM and SIGHUP end the local search, which
+// then writes what it holds.
+class StopOnInterrupt
+{
+  public:
+    StopOnInterrupt()
+    {
+        stopFlag.store(false);
+        struct sigaction sa;
+        sa.sa_handler = onInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;
+        for (int i = 0; i < 3; ++i)
+            sigaction(kSignals[i], &sa, &_old[i]);
+    }
+    ~StopOnInterrupt()
+    {
+        for (int i = 0; i < 3; ++i)
+            sigaction(kSignals[i], &_old[i], nullptr);
+    }
+
+  private:
+    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction _old[3];
+};
+constexpr int StopOnInterrupt::kSignals[3];
+
+SimpleGraph graphOf(const PlainNetwork& n)
+{
+    return SimpleGraph(uint32_t(n.nodeCount()), n.edges);
+}
+} // namespace
+
+void AlignCommand::_KeepStarts(const SeedStart& start)
+{
+    _starts.clear();
+    const int s = _side[1].net.nodeCount() < _side[0].net.nodeCount() ? 1 : 0;
+    const uint32_t var = start.varGroup, ref = 1 - var;
+    // kestan's numbering to the sides' own.
+    std::vector<int64_t> index[2];
+    for (uint32_t g = 0; g < 2; ++g)
+        for (const std::string& name : start.names[g])
+            index[g].push_back(_side[g].net.find(name));
+    for (const std::vector<uint32_t>& m : start.alignments)
+    {
+        std::vector<uint32_t> map(_side[s].net.nodeCount(), kNone);
+        bool ok = m.size() == index[var].size();
+        for (uint32_t v = 0; ok && v < m.size(); ++v)
+        {
+            if (m[v] == SeedExtendAligner::kNone)
+                continue;
+            ok = m[v] < index[ref].size();
+            const int64_t a = index[var][v], b = ok ? index[ref][m[v]] : -1;
+            if (!ok || a < 0 || b < 0)
+            {
+                ok = false;
+                break;
+            }
+            if (int(var) == s)
+                map[size_t(a)] = uint32_t(b);
+            else
+                map[size_t(b)] = uint32_t(a);
+        }
+        if (ok)
+            _starts.push_back(std::move(map));
+    }
+}
+
+void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::vector<uint32_t>& map,
+                           bool interrupted)
+{
+    const SimpleGraph gS = graphOf(S), gL = graphOf(L);
+    LocalSearch::Options options;
+    options.objective = _objective;
+    const char* measure = LocalSearch::objectiveName(_objective);
+
+    // The candidates, best first by the objective; kestan's first among equals.
+    struct Start
+    {
+        std::vector<uint32_t> map;
+        double value;
+        bool fromSearch;
+    };
+    std::vector<Start> starts;
+    std::string error;
+    {
+        LocalSearch judge(gS, gL, options);
+        double v = 0;
+        if (!judge.evaluate(map, v, error))
+        {
+            ToolCommon::say(kName, "the local search is skipped: " + error);
+            return;
+        }
+        starts.push_back({map, v, true});
+        for (std::vector<uint32_t>& m : _starts)
+            if (judge.evaluate(m, v, error))
+                starts.push_back({std::move(m), v, false});
+        _starts.clear();
+    }
+    std::stable_sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.value > b.value; });
+    const double searchValue = [&] {
+        for (const Start& s : starts)
+            if (s.fromSearch)
+                return s.value;
+        return 0.0;
+    }();
+    char line[256];
+    if (!starts[0].fromSearch)
+    {
+        snprintf(line, sizeof(line), "a seed alignment has a higher %s (%.4f) than the search's (%.4f)", measure,
+                 starts[0].value, searchValue);
+        ToolCommon::say(kName, line);
+    }
+
+    LocalSearch::Limits limits;
+    if (_refineUntil > 0)
+    {
+        limits.seconds = _refineUntil - KestanProcess::monotonicNow();
+        if (limits.seconds < 0.05)
+            interrupted = true; // no time left
+    }
+    else
+        limits.proposals = kProposalsPerNode * std::max<uint64_t>(1, S.nodeCount());
+    if (interrupted)
+    {
+        map = std::move(starts[0].map);
+        return;
+    }
+
+    // One start per thread, the best ones; more threads than starts run the
+    // best ones again with other draws.
+    unsigned threads = _threads > 0 ? _threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min<unsigned>(threads, 64);
+    uint64_t runSeed = 0;
+    uint32_t base = uint32_t(time(nullptr)) * 2654435761u ^ uint32_t(getpid());
+    if (!_seed.empty() && RunSeed::parse(_seed.c_str(), runSeed))
+        base = uint32_t(RunSeed::mix(runSeed, 0x10ca1u));
+    struct Job
+    {
+        std::vector<uint32_t> map;
+        LocalSearch::Report report;
+        bool ok = false;
+        std::string error;
+    };
+    std::vector<Job> jobs(threads);
+    limits.stop = &stopFlag;
+    {
+        StopOnInterrupt guard;
+        std::vector<std::thread> workers;
+        for (size_t i = 0; i < jobs.size(); ++i)
+        {
+            jobs[i].map = starts[i % starts.size()].map;
+            workers.emplace_back([&, i] {
+                LocalSearch search(gS, gL, options);
+                jobs[i].ok = search.run(jobs[i].map, base + uint32_t(i), limits, jobs[i].report, jobs[i].error);
+            });
+        }
+        for (std::thread& t : workers)
+            t.join();
+    }
+    size_t best = jobs.size();
+    uint64_t proposals = 0;
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        if (!jobs[i].ok)
+        {
+            ToolCommon::say(kName, "local search: " + jobs[i].error);
+            continue;
+        }
+        proposals += jobs[i].report.proposals;
+        if (best == jobs.size() || jobs[i].report.endValue > jobs[best].report.endValue)
+            best = i;
+    }
+    if (best == jobs.size() || jobs[best].report.endValue <= starts[0].value)
+    {
+        map = std::move(starts[0].map);
+        return;
+    }
+    snprintf(line, sizeof(line), "local search on %s: %.4f -> %.4f (%zu start%s, %.1f M proposals in %.1f s)",
+             measure, starts[0].value, jobs[best].report.endValue, jobs.size(), jobs.size() == 1 ? "" : "s",
+             double(proposals) / 1e6, jobs[best].report.seconds);
+    ToolCommon::say(kName, line);
+    map = std::move(jobs[best].map);
+}
