@@ -102,6 +102,8 @@ def one_run(binary, case, run, args, workdir):
     t0 = time.monotonic()
     p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     wall = time.monotonic() - t0
+    with open(prefix + ".err", "w") as f:
+        f.write(p.stderr)
     if p.returncode != 0:
         sys.stderr.write("%s run %d failed (%d):\n%s\n" % (name, run, p.returncode, p.stderr[-2000:]))
         return None

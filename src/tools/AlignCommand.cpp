@@ -18,7 +18,7 @@
 
 const unsigned AlignCommand::kDefaultPop = 400;
 const unsigned AlignCommand::kDefaultSeeds = 16;
-const double AlignCommand::kDefaultRefineShare = 0.5;
+const double AlignCommand::kDefaultRefineShare = 0.9;
 
 namespace
 {

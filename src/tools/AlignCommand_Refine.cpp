@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -21,6 +22,8 @@ const char* kName = "align";
 const uint32_t kNone = LocalSearch::kNone;
 // Proposals per protein of S when there is no time limit (--maxsecs 0).
 const uint64_t kProposalsPerNode = 2000;
+// Start temperatures of the local search runs (see LocalSearch::Options).
+const double kCoolest = 2.0, kHottest = 6.0;
 
 std::atomic<bool> stopFlag(false);
 
@@ -158,8 +161,11 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
         return;
     }
 
-    // One start per thread, the best ones; more threads than starts run the
-    // best ones again with other draws.
+    // Every thread raises the best start with draws of its own (runs differ
+    // much more by their draws than the starts differ) and a start temperature
+    // of its own, from kCoolest to kHottest: on small, dense pairs the hotter
+    // runs did best in trials, on larger ones (fewer proposals per protein in
+    // the same time) the cooler ones.
     unsigned threads = _threads > 0 ? _threads : std::max(1u, std::thread::hardware_concurrency());
     threads = std::min<unsigned>(threads, 64);
     uint64_t runSeed = 0;
@@ -180,9 +186,13 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
         std::vector<std::thread> workers;
         for (size_t i = 0; i < jobs.size(); ++i)
         {
-            jobs[i].map = starts[i % starts.size()].map;
+            jobs[i].map = starts[0].map;
             workers.emplace_back([&, i] {
-                LocalSearch search(gS, gL, options);
+                LocalSearch::Options own = options;
+                own.startTemperature = jobs.size() == 1
+                                           ? std::sqrt(kCoolest * kHottest)
+                                           : kCoolest * std::pow(kHottest / kCoolest, double(i) / (jobs.size() - 1));
+                LocalSearch search(gS, gL, own);
                 jobs[i].ok = search.run(jobs[i].map, base + uint32_t(i), limits, jobs[i].report, jobs[i].error);
             });
         }
@@ -207,7 +217,7 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
         map = std::move(starts[0].map);
         return;
     }
-    snprintf(line, sizeof(line), "local search on %s: %.4f -> %.4f (%zu start%s, %.1f M proposals in %.1f s)",
+    snprintf(line, sizeof(line), "local search on %s: %.4f -> %.4f (%zu run%s, %.1f M proposals in %.1f s)",
              measure, starts[0].value, jobs[best].report.endValue, jobs.size(), jobs.size() == 1 ? "" : "s",
              double(proposals) / 1e6, jobs[best].report.seconds);
     ToolCommon::say(kName, line);

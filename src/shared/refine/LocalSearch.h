@@ -47,7 +47,7 @@ public:
         // Temperatures of the annealing in conserved interactions: a step that
         // loses one is taken with probability exp(-1 / t). Cooled geometrically
         // from the first to the last over the budget.
-        double startTemperature = 0.3;
+        double startTemperature = 2.0;
         double endTemperature = 0.02;
         // Share of the proposals that offer a node of L at random instead of one
         // near the partners of the node's neighbours.
