@@ -24,6 +24,7 @@ const uint32_t kNone = LocalSearch::kNone;
 const uint64_t kProposalsPerNode = 2000;
 // Start temperatures of the local search runs (see LocalSearch::Options).
 const double kCoolest = 2.0, kHottest = 6.0;
+const size_t kFixedRuns = 2;
 
 std::atomic<bool> stopFlag(false);
 
@@ -161,11 +162,13 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
         return;
     }
 
-    // Every thread raises the best start with draws of its own (runs differ
-    // much more by their draws than the starts differ) and a start temperature
-    // of its own, from kCoolest to kHottest: on small, dense pairs the hotter
-    // runs did best in trials, on larger ones (fewer proposals per protein in
-    // the same time) the cooler ones.
+    // Every run raises the best start with draws of its own (runs differ much
+    // more by their draws than the starts differ) and a start temperature of
+    // its own, from kCoolest to kHottest: on small, dense pairs the hotter runs
+    // did best in trials, on larger ones (fewer proposals per protein in the
+    // same time) the cooler ones. Against the clock there is one run per
+    // thread; on a proposal budget always kFixedRuns, so that with --seed the
+    // result does not depend on the number of threads.
     unsigned threads = _threads > 0 ? _threads : std::max(1u, std::thread::hardware_concurrency());
     threads = std::min<unsigned>(threads, 64);
     uint64_t runSeed = 0;
@@ -179,23 +182,26 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
         bool ok = false;
         std::string error;
     };
-    std::vector<Job> jobs(threads);
+    std::vector<Job> jobs(limits.proposals > 0 ? kFixedRuns : threads);
     limits.stop = &stopFlag;
     {
         StopOnInterrupt guard;
-        std::vector<std::thread> workers;
-        for (size_t i = 0; i < jobs.size(); ++i)
-        {
-            jobs[i].map = starts[0].map;
-            workers.emplace_back([&, i] {
+        std::atomic<size_t> next(0);
+        auto work = [&] {
+            for (size_t i; (i = next++) < jobs.size();)
+            {
                 LocalSearch::Options own = options;
                 own.startTemperature = jobs.size() == 1
                                            ? std::sqrt(kCoolest * kHottest)
                                            : kCoolest * std::pow(kHottest / kCoolest, double(i) / (jobs.size() - 1));
                 LocalSearch search(gS, gL, own);
+                jobs[i].map = starts[0].map;
                 jobs[i].ok = search.run(jobs[i].map, base + uint32_t(i), limits, jobs[i].report, jobs[i].error);
-            });
-        }
+            }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < std::min<size_t>(threads, jobs.size()); ++t)
+            workers.emplace_back(work);
         for (std::thread& t : workers)
             t.join();
     }
