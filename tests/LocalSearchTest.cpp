@@ -248,6 +248,9 @@ TEST(LocalSearchTest, RepairsASpoiledAlignment)
         const SimpleGraph& g2 = largerFirst ? part : g;
         LocalSearch::Options options;
         options.objective = c.objective;
+        // Warm enough to leave the spoiled pairs, cool enough not to melt the
+        // rest of so small a graph.
+        options.startTemperature = 0.3;
         LocalSearch search(g1, g2, options);
         std::string error;
         double best = 0;
