@@ -33,6 +33,7 @@ class SeedCommand
     std::string _output;
     std::string _format;
     std::string _seqsim;
+    std::string _objective = "s3"; // lower case
     unsigned _threads = 0;
     unsigned _draws = 1;
     uint32_t _seed = 1;
