@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "AlignmentQuality.h"
+#include "AlignmentMeasures.h"
 #include "GraphletCounter.h"
 #include "LocalSearch.h"
 #include "SeedExtendAligner.h"
@@ -153,9 +153,9 @@ int main(int argc, char** argv)
         if (v > bestValue)
             bestValue = v, best = k;
     }
-    AlignmentQuality q;
+    AlignmentMeasures q;
     q.measure(g1, g2, all[best], error);
-    printf("seed (best of %u, %.1f s): S3 %.4f EC %.4f NC %.4f\n", draws, seedSecs, q.s3, q.ec,
+    printf("seed (best of %u, %.1f s): S3 %.4f EC %.4f NC %.4f\n", draws, seedSecs, q.s3(), q.ec(),
            nodeCorrectness(g1, g2, all[best], truth));
     std::vector<std::vector<uint32_t>> out(threads, all[best]);
     std::vector<LocalSearch::Report> reports(threads);
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
         q.measure(g1, g2, out[t], error);
         printf("local search %u (%.1f M proposals, %.0f%% taken, %.1f s): S3 %.4f EC %.4f NC %.4f\n", t,
                reports[t].proposals / 1e6, 100.0 * reports[t].accepted / std::max<uint64_t>(1, reports[t].proposals),
-               reports[t].seconds, q.s3, q.ec, nodeCorrectness(g1, g2, out[t], truth));
+               reports[t].seconds, q.s3(), q.ec(), nodeCorrectness(g1, g2, out[t], truth));
     }
     return 0;
 }

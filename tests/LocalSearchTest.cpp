@@ -1,5 +1,5 @@
 // The local search on an alignment's measure: every step's change equals a
-// recount, the counts agree with AlignmentQuality, a run never lowers the
+// recount, the counts agree with AlignmentMeasures, a run never lowers the
 // objective, repairs a spoiled alignment, stops at its limits and repeats
 // under the same seed.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "AlignmentQuality.h"
+#include "AlignmentMeasures.h"
 #include "LocalSearch.h"
 #include "MTRand.h"
 #include "SimpleGraph.h"
@@ -145,7 +145,7 @@ TEST(LocalSearchTest, StepChangesEqualARecount)
         }
 }
 
-TEST(LocalSearchTest, MeasuresAgreeWithAlignmentQuality)
+TEST(LocalSearchTest, MeasuresAgreeWithAlignmentMeasures)
 {
     uint32_t seed = 100;
     for (const PairCase& c : kPairs)
@@ -154,10 +154,10 @@ TEST(LocalSearchTest, MeasuresAgreeWithAlignmentQuality)
         MTRand rng(++seed);
         const SimpleGraph g1 = randomGraph(c.n1, c.p1, seed * 3), g2 = randomGraph(c.n2, c.p2, seed * 5, c.hubs2);
         const std::vector<uint32_t> m = randomAlignment(c.n1, c.n2, c.holes, rng);
-        AlignmentQuality q;
+        AlignmentMeasures q;
         std::string error;
         ASSERT_TRUE(q.measure(g1, g2, m, error)) << error;
-        const double expected[] = {q.s3, q.ec, q.ics};
+        const double expected[] = {q.s3(), q.ec(), q.ics()};
         for (int k = 0; k < 3; ++k)
         {
             LocalSearch::Options options;

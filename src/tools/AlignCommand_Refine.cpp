@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "AlignCommand.h"
+#include "AlignmentMeasures.h"
 #include "KestanProcess.h"
 #include "LocalSearch.h"
 #include "RunSeed.h"
@@ -69,7 +70,7 @@ SimpleGraph graphOf(const PlainNetwork& n)
 void AlignCommand::_KeepStarts(const SeedStart& start)
 {
     _starts.clear();
-    const int s = _side[1].net.nodeCount() < _side[0].net.nodeCount() ? 1 : 0;
+    const int s = AlignmentMeasures::firstIsSmall(_side[0].net.nodeCount(), _side[1].net.nodeCount()) ? 0 : 1;
     const uint32_t var = start.varGroup, ref = 1 - var;
     // kestan's numbering to the sides' own.
     std::vector<int64_t> index[2];

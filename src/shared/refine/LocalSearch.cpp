@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "AlignmentMeasures.h"
 #include "MTRand.h"
 
 namespace
@@ -51,9 +52,8 @@ LocalSearch::LocalSearch(const SimpleGraph& g1, const SimpleGraph& g2) : LocalSe
 LocalSearch::LocalSearch(const SimpleGraph& g1, const SimpleGraph& g2, const Options& options)
     : _options(options), _weight(0)
 {
-    // S as AlignmentQuality chooses it.
-    _swapped = g2.nodeCount() < g1.nodeCount() ||
-               (g2.nodeCount() == g1.nodeCount() && g2.edgeCount() < g1.edgeCount());
+    // S as every measure of the programs chooses it.
+    _swapped = !AlignmentMeasures::firstIsSmall(g1.nodeCount(), g2.nodeCount());
     _a = _swapped ? &g2 : &g1;
     _b = _swapped ? &g1 : &g2;
     _edgesA = double(_a->edgeCount());

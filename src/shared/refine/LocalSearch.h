@@ -3,9 +3,9 @@
 // ICS, optionally blended with sequence similarity,
 //   value = (1 - w) * T + w * Q,
 // T the measure and Q the sum of the aligned pairs' similarities over the
-// node count of the smaller network. With S the smaller network (fewer nodes,
-// then fewer edges, then the first) and L the other, as AlignmentQuality has
-// them: EC = conserved / |E(S)|, ICS = conserved / |E(L[image])|,
+// node count of the smaller network. With S the smaller network (the first on
+// a tie) and L the other, as AlignmentMeasures has them:
+// EC = conserved / |E(S)|, ICS = conserved / |E(L[image])|,
 // S3 = conserved / (|E(S)| + |E(L[image])| - conserved).
 //
 // One step pairs a node x1 of g1 with a node x2 of g2; their former partners
