@@ -299,5 +299,6 @@ int AlignCommand::run()
         ToolCommon::say(kName, "kestan wrote no results to \"" + _statePath + ".txt\"");
         return 1;
     }
+    _searchEndedEarly = deadline > 0 && KestanProcess::monotonicNow() < deadline - 2.0;
     return _Finish(child.interrupts > 0);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AlignmentCompletion.h"
 #include "LocalSearch.h"
 #include "PlainNetwork.h"
 #include "SignatureMaker.h"
@@ -72,7 +73,9 @@ class AlignCommand
     // The alignment to write: the best by the objective of kestan's completed
     // one and the seed alignments, each raised by the local search until
     // `_refineUntil`. Never worse than the best of them as they came.
-    void _Refine(const PlainNetwork& S, const PlainNetwork& L, std::vector<uint32_t>& map, bool interrupted);
+    // The seed alignments are completed with `score` first, as kestan's was.
+    void _Refine(const PlainNetwork& S, const PlainNetwork& L, std::vector<uint32_t>& map,
+                 const AlignmentCompletion::PairScore& score, bool interrupted);
 
     CLI::App* _sub;
     Side _side[2];
@@ -98,6 +101,7 @@ class AlignCommand
     // Seed alignments, S into L (S as AlignmentMeasures::firstIsSmall has it).
     std::vector<std::vector<uint32_t>> _starts;
     double _refineUntil = 0; // monotonic seconds; 0: no time limit
+    bool _searchEndedEarly = false; // kestan stopped well before its deadline
 
     std::string _workDir;   // absolute
     std::string _statePath; // absolute

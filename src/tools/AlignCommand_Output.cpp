@@ -97,7 +97,7 @@ int AlignCommand::_Finish(bool interrupted)
         score = [&](uint32_t a, uint32_t b) { return calcDegreeDistance(degS[a], degS[a], degL[b], degL[b]); };
     }
     const uint32_t added = AlignmentCompletion::complete(S, L, map, score);
-    _Refine(S, L, map, interrupted);
+    _Refine(S, L, map, score, interrupted);
 
     std::vector<std::pair<std::string, std::string>> lines;
     lines.reserve(map.size());

@@ -23,6 +23,11 @@ const char* kName = "align";
 const uint32_t kNone = LocalSearch::kNone;
 // Proposals per protein of S when there is no time limit (--maxsecs 0).
 const uint64_t kProposalsPerNode = 2000;
+// The longest annealing against the clock, in proposals per protein of S, so
+// that on small pairs the clock is not spent on one that has long settled
+// (about a minute on the 1,000-protein pairs at 60 s; a minute's runs there
+// make some 110,000 per protein).
+const uint64_t kMaxProposalsPerNode = 200000;
 // Start temperatures of the local search runs (see LocalSearch::Options).
 const double kCoolest = 2.0, kHottest = 6.0;
 const size_t kFixedRuns = 2;
@@ -103,7 +108,7 @@ void AlignCommand::_KeepStarts(const SeedStart& start)
 }
 
 void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::vector<uint32_t>& map,
-                           bool interrupted)
+                           const AlignmentCompletion::PairScore& score, bool interrupted)
 {
     const SimpleGraph gS = graphOf(S), gL = graphOf(L);
     LocalSearch::Options options;
@@ -128,9 +133,13 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
             return;
         }
         starts.push_back({map, v, true});
+        // Proteins kestan never saw (no interactions) are not in the seeds.
         for (std::vector<uint32_t>& m : _starts)
+        {
+            AlignmentCompletion::complete(S, L, m, score);
             if (judge.evaluate(m, v, error))
                 starts.push_back({std::move(m), v, false});
+        }
         _starts.clear();
     }
     std::stable_sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.value > b.value; });
@@ -149,15 +158,18 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
     }
 
     LocalSearch::Limits limits;
+    // Against the clock, unless kestan's search ended by a limit of its own
+    // (rounds, say): the run was meant to be short, and the local search works
+    // on a proposal budget, as without a time limit (never past the clock).
     if (_refineUntil > 0)
     {
         limits.seconds = _refineUntil - KestanProcess::monotonicNow();
         if (limits.seconds < 0.05)
             interrupted = true; // no time left
     }
-    else
+    if (_refineUntil == 0 || _searchEndedEarly)
         limits.proposals = kProposalsPerNode * std::max<uint64_t>(1, S.nodeCount());
-    if (interrupted)
+    if (interrupted || starts[0].value >= 1)
     {
         map = std::move(starts[0].map);
         return;
@@ -179,11 +191,14 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
     struct Job
     {
         std::vector<uint32_t> map;
-        LocalSearch::Report report;
+        double value = 0;
+        uint64_t proposals = 0;
+        double seconds = 0;
         bool ok = false;
         std::string error;
     };
-    std::vector<Job> jobs(limits.proposals > 0 ? kFixedRuns : threads);
+    const bool onClock = limits.proposals == 0;
+    std::vector<Job> jobs(onClock ? threads : kFixedRuns);
     limits.stop = &stopFlag;
     {
         StopOnInterrupt guard;
@@ -196,8 +211,37 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
                                            ? std::sqrt(kCoolest * kHottest)
                                            : kCoolest * std::pow(kHottest / kCoolest, double(i) / (jobs.size() - 1));
                 LocalSearch search(gS, gL, own);
-                jobs[i].map = starts[0].map;
-                jobs[i].ok = search.run(jobs[i].map, base + uint32_t(i), limits, jobs[i].report, jobs[i].error);
+                Job& job = jobs[i];
+                job.map = starts[0].map;
+                job.value = starts[0].value;
+                // Against the clock, annealings of at most kMaxProposalsPerNode
+                // follow each other from the best so far while they gain.
+                for (uint32_t round = 0;; ++round)
+                {
+                    LocalSearch::Limits own = limits;
+                    if (onClock)
+                    {
+                        own.seconds = _refineUntil - KestanProcess::monotonicNow();
+                        own.proposals = kMaxProposalsPerNode * std::max<uint64_t>(1, S.nodeCount());
+                        if (own.seconds < 0.05)
+                            break;
+                    }
+                    std::vector<uint32_t> m = job.map;
+                    LocalSearch::Report report;
+                    job.ok = search.run(m, base + uint32_t(i) + 7919u * round, own, report, job.error);
+                    if (!job.ok)
+                        break;
+                    job.proposals += report.proposals;
+                    job.seconds += report.seconds;
+                    const bool gained = report.endValue > job.value;
+                    if (gained)
+                    {
+                        job.map = std::move(m);
+                        job.value = report.endValue;
+                    }
+                    if (!onClock || report.stopped || !gained)
+                        break;
+                }
             }
         };
         std::vector<std::thread> workers;
@@ -215,18 +259,18 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
             ToolCommon::say(kName, "local search: " + jobs[i].error);
             continue;
         }
-        proposals += jobs[i].report.proposals;
-        if (best == jobs.size() || jobs[i].report.endValue > jobs[best].report.endValue)
+        proposals += jobs[i].proposals;
+        if (best == jobs.size() || jobs[i].value > jobs[best].value)
             best = i;
     }
-    if (best == jobs.size() || jobs[best].report.endValue <= starts[0].value)
+    if (best == jobs.size() || jobs[best].value <= starts[0].value)
     {
         map = std::move(starts[0].map);
         return;
     }
     snprintf(line, sizeof(line), "local search on %s: %.4f -> %.4f (%zu run%s, %.1f M proposals in %.1f s)",
-             measure, starts[0].value, jobs[best].report.endValue, jobs.size(), jobs.size() == 1 ? "" : "s",
-             double(proposals) / 1e6, jobs[best].report.seconds);
+             measure, starts[0].value, jobs[best].value, jobs.size(), jobs.size() == 1 ? "" : "s",
+             double(proposals) / 1e6, jobs[best].seconds);
     ToolCommon::say(kName, line);
     map = std::move(jobs[best].map);
 }
