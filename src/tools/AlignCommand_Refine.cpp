@@ -164,8 +164,11 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
     if (_refineUntil > 0)
     {
         limits.seconds = _refineUntil - KestanProcess::monotonicNow();
-        if (limits.seconds < 0.05)
-            interrupted = true; // no time left
+        if (limits.seconds < 0.05 && !interrupted && starts[0].value < 1)
+        {
+            ToolCommon::say(kName, std::string("no time is left for the local search on ") + measure);
+            interrupted = true;
+        }
     }
     if (_refineUntil == 0 || _searchEndedEarly)
         limits.proposals = kProposalsPerNode * std::max<uint64_t>(1, S.nodeCount());
@@ -265,6 +268,9 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
     }
     if (best == jobs.size() || jobs[best].value <= starts[0].value)
     {
+        snprintf(line, sizeof(line), "local search on %s: no gain on %.4f (%zu run%s, %.1f M proposals)", measure,
+                 starts[0].value, jobs.size(), jobs.size() == 1 ? "" : "s", double(proposals) / 1e6);
+        ToolCommon::say(kName, line);
         map = std::move(starts[0].map);
         return;
     }
