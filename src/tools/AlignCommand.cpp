@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BitscoreTable.h"
 #include "KestanProcess.h"
 #include "RunSeed.h"
 #include "SeedStart.h"
@@ -19,6 +20,7 @@
 const unsigned AlignCommand::kDefaultPop = 400;
 const unsigned AlignCommand::kDefaultSeeds = 16;
 const double AlignCommand::kDefaultRefineShare = 0.9;
+const double AlignCommand::kDefaultSeqWeight = 0.45;
 
 namespace
 {
@@ -85,6 +87,16 @@ AlignCommand::AlignCommand(CLI::App& app)
     _sub->add_option("--blast", _blast, "kestan's BLAST score matrix (group 1 = NET1, 2 = NET2)")->type_name("F");
     _sub->add_option("--seqsim", _seqsim, "Sequence similarities, each line a protein of NET1, one of NET2, a value")
         ->type_name("F");
+    _sub->add_option("--bitscores", _bitscores,
+                     "BLAST bitscores between the proteins of NET1 and NET2: BLAST's tabular output (-outfmt 6, or "
+                     "three columns a b bitscore), either protein first")
+        ->type_name("F");
+    _sub->add_option("--seq-weight", _seqWeight,
+                     "With --bitscores or --seqsim: the share of the sequence similarity beside the topology, from 0 "
+                     "(topology only) to 1 (sequence only), in the seed alignments, kestan's pair scores and final "
+                     "score, and the polish of the final alignment (default " + BitscoreTable::number(kDefaultSeqWeight) + ")")
+        ->type_name("A")
+        ->check(CLI::Range(0.0, 1.0));
     _sub->add_flag("--resume", _resume, "Continue the search saved in PREFIX.state");
     _sub->add_option("--seed", _seed,
                      "Run kestan with KESTAN_SEED=N: a repeatable search, the same on any number of threads (repeated "
@@ -193,6 +205,11 @@ int AlignCommand::run()
             return 1;
         }
     }
+    if (!_bitscores.empty() && !_seqsim.empty())
+    {
+        ToolCommon::say(kName, "give the sequence similarity once: --seqsim or --bitscores");
+        return 1;
+    }
     // kestan runs in the work folder.
     for (std::string* f : {&_blast, &_seqsim})
         if (!f->empty())
@@ -222,6 +239,10 @@ int AlignCommand::run()
             return 1;
     if (!_blast.empty() && !_LinkBlast())
         return 1;
+    if (!_bitscores.empty() && !_Bitscores())
+        return 1;
+    if (_bitscores.empty() && !_seqsim.empty() && !_ReadSeqSim())
+        return 1;
     if (_resume && !_CheckResume())
         return 1;
     if (!_resume)
@@ -245,11 +266,15 @@ int AlignCommand::run()
         // kestan's state file holds some 4 * pop agents of all positions, and
         // is written at about 20 MB/s (2.5 bytes per position).
         const double positions = double(_side[0].net.nodeCount() + _side[1].net.nodeCount());
+        // The balance of topology and sequence polishes the result at the end:
+        // about 2 s for 7,000 positions.
+        const double polish = !_seqPairs.empty() && _seqWeight > 0 ? 0.5 * positions / 1e3 : 0;
         const double saveReserve = 0.75 + double(_pop) * positions / 2e6;
         // Reading the report, completing, measuring and writing the alignment.
         const double edges = double(_side[0].net.edges.size() + _side[1].net.edges.size());
         const double writeReserve = 0.25 + edges / 2e6;
-        _refineUntil = started + _maxSecs - writeReserve;
+        _deadline = started + _maxSecs - 0.5; // the polish stops there
+        _refineUntil = started + _maxSecs - writeReserve - polish;
         const double now = KestanProcess::monotonicNow();
         const double left = std::max(0.0, _refineUntil - saveReserve - now);
         deadline = now + left * (1 - _refineShare);

@@ -15,6 +15,7 @@
 #include "AlignmentCompletion.h"
 #include "LocalSearch.h"
 #include "PlainNetwork.h"
+#include "SequencePolish.h"
 #include "SignatureMaker.h"
 
 class SeedStart;
@@ -42,6 +43,9 @@ class AlignCommand
     // Share of the time after the start that goes to the local search on the
     // objective rather than to kestan's search.
     static const double kDefaultRefineShare;
+    // Share of the sequence similarity beside the topology when one is given
+    // (--seq-weight), chosen by measurement (see the README).
+    static const double kDefaultSeqWeight;
 
   private:
     struct Side
@@ -61,6 +65,11 @@ class AlignCommand
     // table it caches next to the text.
     bool _LinkBlast();
     std::vector<std::string> _KestanArgs(unsigned maxSecs) const;
+    // Reads --bitscores and writes them as kestan's sequence-similarity file in
+    // the work folder (_seqsim then names it).
+    bool _Bitscores();
+    // The pairs of --seqsim as kestan reads them (unknown names left out).
+    bool _ReadSeqSim();
     // Writes PREFIX.state with seed alignments for kestan to resume; on failure
     // says why and leaves the plain start.
     void _SeedTheSearch();
@@ -84,6 +93,10 @@ class AlignCommand
     std::string _format;
     std::string _blast;
     std::string _seqsim;
+    std::string _bitscores;
+    double _seqWeight = kDefaultSeqWeight;
+    std::vector<SequencePolish::Similarity> _seqPairs; // s: protein of NET1, l: of NET2
+    double _deadline = 0; // monotonic end of the time budget; 0: none
     unsigned _maxSecs = 600;
     unsigned _threads = 0;
     unsigned _pop = kDefaultPop;

@@ -124,8 +124,28 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
     };
     std::vector<Start> starts;
     std::string error;
+    // With sequence similarity the objective is (1 - w) * measure + w * the
+    // pairs' mean similarity, at the user's --seq-weight.
+    std::vector<SeedExtendAligner::SequenceSimilarity> sequence;
+    const bool withSequence = !_seqPairs.empty() && _seqWeight > 0;
+    if (withSequence)
+    {
+        const bool sIsNet1 = AlignmentMeasures::firstIsSmall(_side[0].net.nodeCount(), _side[1].net.nodeCount());
+        sequence.reserve(_seqPairs.size());
+        for (const SequencePolish::Similarity& p : _seqPairs)
+            sequence.push_back({sIsNet1 ? p.s : p.l, sIsNet1 ? p.l : p.s, p.value});
+    }
+    auto configure = [&](LocalSearch& search) {
+        std::string e;
+        return !withSequence || search.setSequenceSimilarity(sequence, std::min(1.0, _seqWeight), e);
+    };
     {
         LocalSearch judge(gS, gL, options);
+        if (!configure(judge))
+        {
+            ToolCommon::say(kName, "the local search is skipped: the sequence similarities were refused");
+            return;
+        }
         double v = 0;
         if (!judge.evaluate(map, v, error))
         {
@@ -214,6 +234,7 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
                                            ? std::sqrt(kCoolest * kHottest)
                                            : kCoolest * std::pow(kHottest / kCoolest, double(i) / (jobs.size() - 1));
                 LocalSearch search(gS, gL, own);
+                configure(search);
                 Job& job = jobs[i];
                 job.map = starts[0].map;
                 job.value = starts[0].value;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "SeedExtendAligner.h"
+
 class SeedStart
 {
   public:
@@ -19,6 +21,10 @@ class SeedStart
     // base + 1, ...
     SeedStart(const std::vector<std::string>& kestanArgs, const std::string& workDir, const std::string& statePath,
               const std::string& consoleFile);
+
+    // Share of the sequence similarity (kestan's --seqsim) in the node
+    // similarity of the seed alignments; 0 leaves it out.
+    void setSequenceWeight(double weight);
 
     // False, with one line in `error`, when no state was written.
     bool write(unsigned seeds, uint32_t base, unsigned threads, std::string& error);
@@ -33,6 +39,7 @@ class SeedStart
     std::vector<std::string> names[2];
     uint32_t varGroup = 0;
     std::vector<std::vector<uint32_t>> alignments;
+    size_t sequencePairs = 0; // pairs of sequence similarity the seed alignments saw
 
   private:
     bool _Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error);
@@ -41,4 +48,5 @@ class SeedStart
     std::string _workDir;
     std::string _statePath;
     std::string _consoleFile;
+    double _sequenceWeight = SeedExtendAligner::Options().sequenceWeight;
 };
