@@ -516,6 +516,57 @@ TEST_F(AlignCommand, KestanFailuresAreReportedWithTheEndOfItsConsole)
                          "/alone/kestan\")\n");
 }
 
+// The alignment written is never worse by the objective than the best seed
+// alignment it could start from, on a round limit (--maxsecs 0) and against
+// the clock; a measure the command does not know is refused.
+TEST_F(AlignCommand, TheObjectiveIsNeverWorseThanTheBestStart)
+{
+    const std::string a = kExamples + "netA.sif", b = kExamples + "netB.sif";
+    struct Case
+    {
+        const char* objective;
+        const char* maxsecs;
+        const char* measure; // the printed measure that must not fall below the seeds' best
+    } cases[] = {
+        {"s3", "0", "S3"}, {"EC", "0", "EC"}, {"ics", "0", ""}, {"ec", "8", "EC"}, {"s3", "8", "S3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.objective) + " --maxsecs " + c.maxsecs);
+        RunResult r = runTools({"align", a, b, "--objective", c.objective, "--maxsecs", c.maxsecs, "--threads", "2",
+                                "--seed", "3", "-o", "o", "--", "--maxiter", "3", "--pop", "40"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        checkAlignment("o.aln", a, b, r.out);
+        const std::string key = "seed alignments (best EC ";
+        const size_t at = r.err.find(key);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        double bestEC = 0, bestS3 = 0;
+        ASSERT_EQ(sscanf(r.err.c_str() + at + key.size(), "%lf, S3 %lf", &bestEC, &bestS3), 2) << r.err;
+        const std::map<std::string, double> printed = measures(r.out);
+        if (std::string(c.measure) == "EC")
+        {
+            EXPECT_GE(printed.at("EC"), bestEC - 5e-5);
+        }
+        else if (std::string(c.measure) == "S3")
+        {
+            EXPECT_GE(printed.at("S3"), bestS3 - 5e-5);
+        }
+    }
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--objective", "nc"}, {"--refine-share", "1.5"}})
+    {
+        SCOPED_TRACE(bad[0]);
+        std::vector<std::string> args = {"align", a, b, "-o", "bad"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        RunResult r = runTools(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_TRUE(contains(r.err, bad[0])) << r.err;
+        EXPECT_FALSE(fileExists("bad.aln"));
+    }
+    RunResult r = runTools({"align", a, b, "--objective", "nc", "-o", "bad"});
+    EXPECT_TRUE(contains(r.err, "must be s3, ec or ics, not \"nc\"")) << r.err;
+}
+
 // Bitscores that name one partner per protein, against the topology: at
 // weight 0 the run is the run without them; at weight 1 every pair follows
 // them, and kestan was given them with weight 1.

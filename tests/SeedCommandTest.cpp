@@ -3,6 +3,7 @@
 // input it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -233,4 +234,45 @@ TEST_F(SeedCommand, RefusedInput)
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(fileExists("x.aln"));
     }
+}
+
+// Of several draws the one kept is the best by --objective: the same as the
+// best of the draws made one at a time.
+TEST_F(SeedCommand, TheDrawKeptIsTheBestByTheObjective)
+{
+    const std::string examples = std::string(KESTAN_SOURCE_DIR) + "/examples/";
+    const std::string a = examples + "netA.sif", b = examples + "netB.sif";
+    // EC, ICS and S3 of one run, from its output.
+    auto figures = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"seed", a, b, "--no-graphlets", "--threads", "1", "-o", "s.aln"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunResult r = runTools(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<double> f;
+        for (const std::string& line : splitLines(r.out))
+            f.push_back(std::stod(splitFields(line, '\t').at(1)));
+        EXPECT_EQ(f.size(), 3u) << r.out;
+        f.resize(3);
+        return f;
+    };
+    std::vector<double> best(3, -1);
+    for (int seed = 1; seed <= 4; ++seed)
+    {
+        const std::vector<double> f = figures({"--seed", std::to_string(seed)});
+        for (int k = 0; k < 3; ++k)
+            best[k] = std::max(best[k], f[k]);
+    }
+    const struct
+    {
+        const char* objective;
+        int column;
+    } cases[] = {{"EC", 0}, {"ics", 1}, {"s3", 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.objective);
+        EXPECT_EQ(figures({"--seed", "1", "--draws", "4", "--objective", c.objective})[c.column], best[c.column]);
+    }
+    RunResult r = runTools({"seed", a, b, "--objective", "nc"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--objective: nc not in {s3,ec,ics}"), std::string::npos) << r.err;
 }

@@ -23,6 +23,7 @@
 
 const unsigned AlignCommand::kDefaultPop = 400;
 const unsigned AlignCommand::kDefaultSeeds = 16;
+const double AlignCommand::kDefaultRefineShare = 0.9;
 const double AlignCommand::kDefaultSeqWeight = 0.45;
 
 namespace
@@ -162,6 +163,22 @@ AlignCommand::AlignCommand(CLI::App& app)
                      "(default " + std::to_string(kDefaultSeeds) + ")")
         ->type_name("N");
     _sub->add_flag("--no-seed", _noSeed, "Start the search from random alignments only, as kestan does");
+    _sub->add_option("--objective", _objectiveText,
+                     "The measure the alignment must raise: s3, ec or ics (default s3). The result is never worse "
+                     "by it than the best start; a local search on it takes part of the time")
+        ->type_name("M")
+        ->check(
+            [](const std::string& text) {
+                LocalSearch::Objective o;
+                return LocalSearch::parseObjective(text, o) ? std::string()
+                                                            : "must be s3, ec or ics, not \"" + text + "\"";
+            },
+            "");
+    _sub->add_option("--refine-share", _refineShare,
+                     "Share of the time after the start that goes to the local search on the objective, the rest to "
+                     "kestan's search (default " + std::to_string(kDefaultRefineShare).substr(0, 3) + ")")
+        ->type_name("F")
+        ->check(CLI::Range(0.0, 1.0));
     _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extensions")
         ->type_name("F");
     _sub->add_option("--group1", _side[0].group, "The group to read from NET1 when it is an NTW file with two")
@@ -204,6 +221,7 @@ int AlignCommand::run()
         ToolCommon::say(kName, "--pop must be at least 1");
         return 1;
     }
+    LocalSearch::parseObjective(_objectiveText, _objective);
     if (_prefix.empty())
         _prefix = stem(_side[0].path) + "-" + stem(_side[1].path);
     std::string absPrefix = absolute(_prefix);
@@ -298,11 +316,13 @@ int AlignCommand::run()
             if (!_Signatures(_side[k], labels[k]))
                 return 1;
     }
-    // The budget covers everything: kestan is asked to stop at `deadline`,
-    // which leaves a reserve for its save and the completion; the seeded start
+    // The budget covers everything. What is left after the preparation and
+    // the start, less reserves for kestan's save and for the completion and
+    // the writing, goes first to kestan's search and then, a share of
+    // --refine-share, to the local search on the objective. The seeded start
     // must end in time for kestan's own preparation (estimated) and a fifth
     // of the budget of search.
-    double deadline = 0;
+    double deadline = 0, saveBy = 0;
     unsigned searchSecs = 0;
     const double kestanPrepare = AlignBudget::kestanPrepareSeconds(_pair, _threads);
     if (_maxSecs > 0)
@@ -310,12 +330,17 @@ int AlignCommand::run()
         // kestan's state file holds some 4 * pop agents of all positions, and
         // is written at about 20 MB/s (2.5 bytes per position).
         const double positions = double(_pair.proteins[0] + _pair.proteins[1]);
-        // The balance of topology and sequence polishes the result: about
-        // 2 s for 7,000 positions.
+        // The balance of topology and sequence polishes the result at the end:
+        // about 2 s for 7,000 positions.
         const double polish = !_seqPairs.empty() && _seqWeight > 0 ? 0.5 * positions / 1e3 : 0;
-        const double reserve = 0.75 + double(_pop) * positions / 2e6 + polish;
-        deadline = started + _maxSecs - reserve;
+        const double saveReserve = 0.75 + double(_pop) * positions / 2e6;
+        // Reading the report, completing, measuring and writing the alignment.
+        const double edges = double(_side[0].net.edges.size() + _side[1].net.edges.size());
+        const double writeReserve = 0.25 + edges / 2e6;
         _deadline = started + _maxSecs - 0.5; // the polish stops there
+        _refineUntil = started + _maxSecs - writeReserve - polish;
+        saveBy = _refineUntil - saveReserve;
+        deadline = saveBy;
     }
     if (!_resume && !_noSeed && _seeds > 0)
         _SeedTheSearch(deadline > 0 ? deadline - kestanPrepare - 0.2 * _maxSecs : 0);
@@ -323,8 +348,10 @@ int AlignCommand::run()
     // interrupt at the deadline ends a search whose preparation took longer.
     if (_maxSecs > 0)
     {
-        const double left = deadline - KestanProcess::monotonicNow();
-        searchSecs = left < 1 ? 1 : unsigned(left);
+        const double now = KestanProcess::monotonicNow();
+        const double left = std::max(0.0, saveBy - now);
+        deadline = now + left * (1 - _refineShare);
+        searchSecs = deadline - now < 1 ? 1 : unsigned(deadline - now);
     }
 
     const std::string console = _workDir + "/kestan-console.txt";
@@ -352,6 +379,15 @@ int AlignCommand::run()
                  child.rounds, child.rounds == 1 ? "" : "s", child.bestEC, KestanProcess::monotonicNow() - kestanBegan);
         ToolCommon::say(kName, ended);
     }
+    // A preparation that outlasted kestan's share of the budget (or a Ctrl-C
+    // during it) leaves no results, but the seed alignments stand.
+    const bool noSearch = !child.searchBegan && child.interrupts == 1 && !_starts.empty();
+    if (noSearch)
+    {
+        ToolCommon::say(kName, "kestan was stopped before its search began; the alignment is made from the seed "
+                               "alignments");
+        return _Finish(true, true);
+    }
     if (!child.exited || child.exitStatus != 0)
     {
         std::string why = child.exited ? "kestan failed (exit status " + std::to_string(child.exitStatus) + ")"
@@ -376,5 +412,6 @@ int AlignCommand::run()
         ToolCommon::say(kName, "kestan wrote no results to \"" + _statePath + ".txt\"");
         return 1;
     }
-    return _Finish();
+    _searchEndedEarly = deadline > 0 && KestanProcess::monotonicNow() < deadline - 2.0;
+    return _Finish(child.interrupts > 0);
 }

@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "AlignBudget.h"
+#include "AlignmentCompletion.h"
+#include "LocalSearch.h"
 #include "PlainNetwork.h"
 #include "SequencePolish.h"
 #include "SignatureMaker.h"
+
+class SeedStart;
 
 namespace CLI
 {
@@ -37,6 +41,9 @@ class AlignCommand
     static const unsigned kDefaultPop;
     // Seed alignments in the first population, chosen by trial (8 and 32 did no better).
     static const unsigned kDefaultSeeds;
+    // Share of the time after the start that goes to the local search on the
+    // objective rather than to kestan's search.
+    static const double kDefaultRefineShare;
     // Share of the sequence similarity beside the topology when one is given
     // (--seq-weight), chosen by measurement (see the README).
     static const double kDefaultSeqWeight;
@@ -75,7 +82,17 @@ class AlignCommand
     // Checks that the saved search is on these networks; the signatures are
     // used as they were when it began.
     bool _CheckResume();
-    int _Finish();
+    // `interrupted`: the user stopped the search; no local search follows.
+    // Without kestan's results the alignment is made from the seed alignments alone.
+    int _Finish(bool interrupted, bool withoutKestan = false);
+    // Keeps the seed alignments as starts of the local search.
+    void _KeepStarts(const SeedStart& start);
+    // The alignment to write: the best by the objective of kestan's completed
+    // one and the seed alignments, each raised by the local search until
+    // `_refineUntil`. Never worse than the best of them as they came.
+    // The seed alignments are completed with `score` first, as kestan's was.
+    void _Refine(const PlainNetwork& S, const PlainNetwork& L, std::vector<uint32_t>& map,
+                 const AlignmentCompletion::PairScore& score, bool interrupted);
 
     CLI::App* _sub;
     Side _side[2];
@@ -100,6 +117,13 @@ class AlignCommand
     bool _seeded = false; // PREFIX.state holds the seeds; kestan resumes it
     std::vector<std::string> _kestanOptions;
     AlignBudget::Pair _pair;
+    std::string _objectiveText = "s3";
+    LocalSearch::Objective _objective = LocalSearch::Objective::S3;
+    double _refineShare = kDefaultRefineShare;
+    // Seed alignments, S into L (S as AlignmentMeasures::firstIsSmall has it).
+    std::vector<std::vector<uint32_t>> _starts;
+    double _refineUntil = 0; // monotonic seconds; 0: no time limit
+    bool _searchEndedEarly = false; // kestan stopped well before its deadline
 
     std::string _workDir;   // absolute
     std::string _statePath; // absolute

@@ -279,6 +279,22 @@ struct SeedReport
     char error[400] = {};
 };
 
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 bool readAll(int fd, void* data, size_t size)
 {
     char* p = static_cast<char*>(data);
@@ -340,8 +356,17 @@ void AlignCommand::_SeedTheSearch(double until)
         }
         else
             snprintf(report.error, sizeof(report.error), "%s", error.empty() ? "failed" : error.c_str());
-        const ssize_t n = write(fds[1], &report, sizeof(report));
-        _exit(n == ssize_t(sizeof(report)) ? 0 : 1);
+        bool sent = writeAll(fds[1], &report, sizeof(report));
+        // The seed alignments follow, for the local search at the end.
+        if (sent && report.error[0] == 0)
+        {
+            _KeepStarts(start);
+            const uint64_t head[2] = {_starts.size(), _starts.empty() ? 0 : _starts[0].size()};
+            sent = writeAll(fds[1], head, sizeof(head));
+            for (size_t k = 0; sent && k < _starts.size(); ++k)
+                sent = writeAll(fds[1], _starts[k].data(), _starts[k].size() * sizeof(uint32_t));
+        }
+        _exit(sent ? 0 : 1);
     }
     close(fds[1]);
     if (pid < 0)
@@ -371,7 +396,20 @@ void AlignCommand::_SeedTheSearch(double until)
         if (r == 0 || (r < 0 && errno == EINTR))
             continue;
         if (r > 0)
+        {
             got = readAll(fds[0], &report, sizeof(report));
+            uint64_t head[2] = {0, 0};
+            if (got && report.error[0] == 0 && readAll(fds[0], head, sizeof(head)) && head[0] <= report.agents)
+            {
+                _starts.assign(size_t(head[0]), std::vector<uint32_t>(size_t(head[1])));
+                for (std::vector<uint32_t>& m : _starts)
+                    if (!readAll(fds[0], m.data(), m.size() * sizeof(uint32_t)))
+                    {
+                        _starts.clear();
+                        break;
+                    }
+            }
+        }
         break;
     }
     close(fds[0]);

@@ -48,19 +48,22 @@ std::vector<NodePrototype> prototypes(const PlainNetwork& n, const std::vector<S
 }
 } // namespace
 
-int AlignCommand::_Finish()
+int AlignCommand::_Finish(bool interrupted, bool withoutKestan)
 {
     KestanResults results;
     std::string error;
-    if (!results.readReport(_statePath + ".txt", error))
+    if (!withoutKestan)
     {
-        ToolCommon::say(kName, error);
-        return 1;
+        if (!results.readReport(_statePath + ".txt", error))
+        {
+            ToolCommon::say(kName, error);
+            return 1;
+        }
+        // Without a state file (kestan's --no-save) the default roles hold.
+        KestanResults state;
+        if (state.readState(_statePath, error))
+            results.varGroup = state.varGroup;
     }
-    // Without a state file (kestan's --no-save) the default roles hold.
-    KestanResults state;
-    if (state.readState(_statePath, error))
-        results.varGroup = state.varGroup;
 
     // S is the side whose proteins are all aligned: the smaller one.
     const int s = AlignmentMeasures::firstIsSmall(_side[0].net.nodeCount(), _side[1].net.nodeCount()) ? 0 : 1;
@@ -109,6 +112,7 @@ int AlignCommand::_Finish()
         score = [&](uint32_t a, uint32_t b) { return calcDegreeDistance(degS[a], degS[a], degL[b], degL[b]); };
     }
     const uint32_t added = AlignmentCompletion::complete(S, L, map, score);
+    _Refine(S, L, map, score, interrupted);
 
     // The user's balance of topology and sequence decides the final pairs.
     uint64_t polished = 0;

@@ -45,6 +45,9 @@ SeedCommand::SeedCommand(CLI::App& app)
     _sub->add_option("--draws", _draws, "Draw N alignments with different random tie-breaking and keep the one of "
                                         "best S3 (default 1)")
         ->type_name("N");
+    _sub->add_option("--objective", _objective, "The measure by which the best draw is kept: s3 (default), ec or ics")
+        ->type_name("M")
+        ->check(CLI::IsMember({"s3", "ec", "ics"}, CLI::ignore_case));
     _sub->add_option("--seed", _seed, "Random seed of the first draw (default 1); the same seed gives the same "
                                       "alignment")
         ->type_name("S");
@@ -230,7 +233,10 @@ int SeedCommand::run()
             if (drawn[d][u] != SeedExtendAligner::kNone)
                 (s == 0 ? map[u] : map[drawn[d][u]]) = s == 0 ? drawn[d][u] : u;
         const AlignmentMeasures m = AlignmentMeasures::of(_net[s], _net[1 - s], map);
-        if (d == 0 || m.s3() > bestMeasures.s3())
+        auto value = [&](const AlignmentMeasures& x) {
+            return _objective == "ec" ? x.ec() : _objective == "ics" ? x.ics() : x.s3();
+        };
+        if (d == 0 || value(m) > value(bestMeasures))
         {
             best = d;
             bestMeasures = m;

@@ -34,6 +34,7 @@ class SeedCommand
     std::string _output;
     std::string _format;
     std::string _seqsim;
+    std::string _objective = "s3"; // lower case
     std::string _bitscores;
     double _seqWeight = -1; // < 0: the default
     unsigned _threads = 0;

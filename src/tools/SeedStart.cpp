@@ -211,7 +211,7 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
     aligner.prepare(pool);
     // A turn of draws, one per worker, takes about as long as the one before.
     const unsigned turn = std::max<unsigned>(1, unsigned(pool.numWorkers()));
-    std::vector<std::vector<uint32_t>> alignments;
+    alignments.clear();
     for (unsigned first = 0; first < seeds;)
     {
         const double began = KestanProcess::monotonicNow();
@@ -224,6 +224,13 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
         const double now = KestanProcess::monotonicNow();
         if (until > 0 && now + (now - began) > until)
             break;
+    }
+    varGroup = var;
+    for (uint32_t g = 0; g < 2; ++g)
+    {
+        names[g].assign(state.proteinHolder.nodesById[g].size(), std::string());
+        for (const ProteinNode* n : state.proteinHolder.nodesById[g])
+            names[g][n->id - 1] = n->name();
     }
 
     // An agent holds, at the position of each reference node (id - 1), the id of

@@ -36,6 +36,12 @@ class SeedStart
     unsigned agents = 0; // seed alignments in the state
     double bestEC = 0;   // of the seed alignments, on kestan's view of the networks
     double bestS3 = 0;
+    // The seed alignments by protein names: per group (0 NET1, 1 NET2) the names
+    // by kestan's numbering, and per alignment the partner of each protein of
+    // group `varGroup` in the other (its index there, or 0xffffffff).
+    std::vector<std::string> names[2];
+    uint32_t varGroup = 0;
+    std::vector<std::vector<uint32_t>> alignments;
     size_t sequencePairs = 0; // pairs of sequence similarity the seed alignments saw
 
   private:

@@ -1,0 +1,181 @@
+// What the local search adds to seed-and-extend alignments, for tuning it.
+//   RefineQuality G1.el G2.el [--truth truth.txt] [--secs S] [--objective s3|ec|ics] [--t0 T] [--t1 T]
+//                 [--random R] [--draws N] [--threads N] [--seed N]
+// Counts both networks' graphlet signatures (not timed), draws N seed
+// alignments, and runs the local search for S seconds on the best one on each
+// of N threads (other draws each); prints S3, EC and, with a truth file (a
+// protein of G1, its partner in G2 per line), NC before and after.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "AlignmentMeasures.h"
+#include "GraphletCounter.h"
+#include "LocalSearch.h"
+#include "SeedExtendAligner.h"
+#include "SimpleGraph.h"
+#include "ThreadPool.h"
+
+namespace
+{
+bool readEdgeList(const std::string& path, SimpleGraph& graph)
+{
+    std::ifstream in(path);
+    if (!in)
+    {
+        fprintf(stderr, "RefineQuality: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::unordered_map<std::string, uint32_t> index;
+    std::vector<std::string> names;
+    std::vector<SimpleGraph::Pair> pairs;
+    std::string line, a, b;
+    auto id = [&](const std::string& n) {
+        auto it = index.find(n);
+        if (it != index.end())
+            return it->second;
+        index.emplace(n, uint32_t(names.size()));
+        names.push_back(n);
+        return uint32_t(names.size() - 1);
+    };
+    while (std::getline(in, line))
+    {
+        std::istringstream ls(line);
+        if (ls >> a >> b)
+        {
+            const uint32_t x = id(a);
+            pairs.emplace_back(x, id(b));
+        }
+    }
+    graph = SimpleGraph(uint32_t(names.size()), pairs, names);
+    return true;
+}
+
+double nodeCorrectness(const SimpleGraph& g1, const SimpleGraph& g2, const std::vector<uint32_t>& m,
+                       const std::unordered_map<std::string, std::string>& truth)
+{
+    if (truth.empty())
+        return -1;
+    uint32_t right = 0;
+    for (uint32_t u = 0; u < g1.nodeCount(); ++u)
+    {
+        auto it = truth.find(g1.name(u));
+        right += m[u] != LocalSearch::kNone && it != truth.end() && g2.name(m[u]) == it->second;
+    }
+    return double(right) / g1.nodeCount();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        fprintf(stderr, "usage: RefineQuality G1.el G2.el [--truth F] [--secs S] [--objective M] [--t0 T] [--t1 T] "
+                        "[--random R] [--draws N] [--threads N] [--seed N]\n");
+        return 2;
+    }
+    std::string truthFile;
+    double secs = 10;
+    unsigned draws = 16, threads = 2;
+    uint32_t seed = 1;
+    LocalSearch::Options options;
+    for (int i = 3; i + 1 < argc; i += 2)
+    {
+        const std::string a = argv[i], v = argv[i + 1];
+        if (a == "--truth")
+            truthFile = v;
+        else if (a == "--secs")
+            secs = atof(v.c_str());
+        else if (a == "--objective")
+            LocalSearch::parseObjective(v, options.objective);
+        else if (a == "--t0")
+            options.startTemperature = atof(v.c_str());
+        else if (a == "--t1")
+            options.endTemperature = atof(v.c_str());
+        else if (a == "--random")
+            options.randomShare = atof(v.c_str());
+        else if (a == "--draws")
+            draws = unsigned(atoi(v.c_str()));
+        else if (a == "--threads")
+            threads = unsigned(atoi(v.c_str()));
+        else if (a == "--seed")
+            seed = uint32_t(atoi(v.c_str()));
+        else
+        {
+            fprintf(stderr, "RefineQuality: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    SimpleGraph g1, g2;
+    if (!readEdgeList(argv[1], g1) || !readEdgeList(argv[2], g2))
+        return 1;
+    std::unordered_map<std::string, std::string> truth;
+    if (!truthFile.empty())
+    {
+        std::ifstream in(truthFile);
+        std::string a, b;
+        while (in >> a >> b)
+            truth[a] = b;
+    }
+    GraphletCounter c1(g1), c2(g2);
+    c1.run(threads);
+    c2.run(threads);
+    SeedExtendAligner aligner(g1, g2);
+    std::string error;
+    if (!aligner.setSignatures(c1.signatures(), c2.signatures(), error))
+    {
+        fprintf(stderr, "RefineQuality: %s\n", error.c_str());
+        return 1;
+    }
+    ThreadPool pool;
+    pool.start(threads);
+    aligner.prepare(pool);
+    std::vector<uint32_t> seeds;
+    for (unsigned k = 0; k < draws; ++k)
+        seeds.push_back(seed * 1000 + k);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::vector<uint32_t>> all = aligner.alignMany(pool, seeds);
+    const double seedSecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    LocalSearch judge(g1, g2, options);
+    size_t best = 0;
+    double bestValue = -1;
+    for (size_t k = 0; k < all.size(); ++k)
+    {
+        double v = 0;
+        judge.evaluate(all[k], v, error);
+        if (v > bestValue)
+            bestValue = v, best = k;
+    }
+    AlignmentMeasures q;
+    q.measure(g1, g2, all[best], error);
+    printf("seed (best of %u, %.1f s): S3 %.4f EC %.4f NC %.4f\n", draws, seedSecs, q.s3(), q.ec(),
+           nodeCorrectness(g1, g2, all[best], truth));
+    std::vector<std::vector<uint32_t>> out(threads, all[best]);
+    std::vector<LocalSearch::Report> reports(threads);
+    std::vector<std::thread> workers;
+    LocalSearch::Limits limits;
+    limits.seconds = secs;
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            LocalSearch search(g1, g2, options);
+            std::string e;
+            search.run(out[t], seed + t, limits, reports[t], e);
+        });
+    for (auto& w : workers)
+        w.join();
+    for (unsigned t = 0; t < threads; ++t)
+    {
+        q.measure(g1, g2, out[t], error);
+        printf("local search %u (%.1f M proposals, %.0f%% taken, %.1f s): S3 %.4f EC %.4f NC %.4f\n", t,
+               reports[t].proposals / 1e6, 100.0 * reports[t].accepted / std::max<uint64_t>(1, reports[t].proposals),
+               reports[t].seconds, q.s3(), q.ec(), nodeCorrectness(g1, g2, out[t], truth));
+    }
+    return 0;
+}
