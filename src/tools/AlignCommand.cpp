@@ -342,8 +342,10 @@ int AlignCommand::run()
         saveBy = _refineUntil - saveReserve;
         deadline = saveBy;
     }
+    // The local search improves the seed alignments even when kestan gets no
+    // round in, so the seeds may take all but a fifth of what is left.
     if (!_resume && !_noSeed && _seeds > 0)
-        _SeedTheSearch(deadline > 0 ? deadline - kestanPrepare - 0.2 * _maxSecs : 0);
+        _SeedTheSearch(deadline > 0 ? deadline - 0.2 * std::max(0.0, deadline - KestanProcess::monotonicNow()) : 0);
     // kestan counts its --maxsecs from the end of its preparation; the
     // interrupt at the deadline ends a search whose preparation took longer.
     if (_maxSecs > 0)
@@ -352,6 +354,19 @@ int AlignCommand::run()
         const double left = std::max(0.0, saveBy - now);
         deadline = now + left * (1 - _refineShare);
         searchSecs = deadline - now < 1 ? 1 : unsigned(deadline - now);
+        // On large pairs kestan's preparation alone would take more than half
+        // of what is left: the seed alignments get all of it instead. (Small
+        // pairs prepare in seconds: kestan's run and files stay.)
+        if (!_starts.empty() && kestanPrepare > 20 && kestanPrepare > 0.5 * left)
+        {
+            char text[200];
+            snprintf(text, sizeof(text),
+                     "kestan's preparation would take about %.0f s of the %.0f s left: the local search on the "
+                     "seed alignments takes the time instead",
+                     kestanPrepare, left);
+            ToolCommon::say(kName, text);
+            return _Finish(false, true);
+        }
     }
 
     const std::string console = _workDir + "/kestan-console.txt";
