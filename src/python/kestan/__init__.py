@@ -172,7 +172,7 @@ class Alignment:
         """Both networks in one NetworkX graph, nodes "1:name" and "2:name".
 
         Node attributes: network ("1" or "2"), name, partner (the aligned
-        protein's name in the other network, "" when unaligned). Edge
+        protein's name in the other network; absent when unaligned). Edge
         attribute kind: "conserved" (its two proteins are aligned to two that
         interact), else "net1" or "net2" for the network it is only in.
         """
@@ -184,7 +184,9 @@ class Alignment:
         g = networkx.Graph()
         for k, side, partner in ((1, s1, forward), (2, s2, back)):
             for n in side.net.names:
-                g.add_node("%d:%s" % (k, n), network=str(k), name=n, partner=partner.get(n, ""))
+                g.add_node("%d:%s" % (k, n), network=str(k), name=n)
+                if n in partner:
+                    g.nodes["%d:%s" % (k, n)]["partner"] = partner[n]
         e1 = {(s1.net.names[a], s1.net.names[b]) for a, b in s1.net.edges}
         e2 = {(s2.net.names[a], s2.net.names[b]) for a, b in s2.net.edges}
         for k, edges, other, partner in ((1, e1, e2, forward), (2, e2, e1, back)):
@@ -258,7 +260,7 @@ def align(g1, g2, seconds=60, threads=0, objective="s3", bitscores=None, seed=No
         raise NotImplementedError("bitscores: this build's align pipeline takes no --bitscores yet")
     binary = kestan_binary()
 
-    folder = tempfile.mkdtemp(prefix="kestan-")
+    folder = tempfile.mkdtemp(prefix="kestan-py-")
     try:
         paths = []
         for k, side in enumerate((side1, side2), 1):
