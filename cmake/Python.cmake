@@ -1,5 +1,9 @@
 # Finds Python 3 and pybind11 for the module `kestan` (src/python). Point it at
 # an interpreter with -DPython3_EXECUTABLE=/usr/bin/python3.
+# Debian's own interpreter comes first, not one that happens to be first on PATH.
+if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python the module is built for")
+endif()
 set(_python_default OFF)
 if(KESTAN_SANITIZE STREQUAL "" AND NOT KESTAN_BUILD_FUZZ)
   find_package(Python3 COMPONENTS Interpreter Development.Module QUIET)

@@ -3,7 +3,7 @@
 # Uses sudo when not run as root. Pass --fuzz to add clang for the fuzz targets.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libsdl2-dev liblzf-dev libmurmurhash-dev libcli11-dev libgtest-dev
-  libbenchmark-dev libopenmpi-dev openmpi-bin)
+  libbenchmark-dev libopenmpi-dev openmpi-bin pybind11-dev python3-dev python3-networkx python3-numpy python3-pytest)
 # The fuzzer runtime comes with libclang-rt-dev, which clang only recommends.
 if [ "${1:-}" = "--fuzz" ]; then pkgs+=(clang libclang-rt-dev); fi
 missing=()
