@@ -242,7 +242,7 @@ def interrupt_after(seconds):
 
 def test_ctrl_c_in_the_search_returns_the_best_alignment_within_a_second(hard_pair, clean_cwd):
     g1, g2, _, _ = hard_pair
-    t, sent = interrupt_after(2.0)
+    t, sent = interrupt_after(3.0)
     a = kestan.align(g1, g2, seconds=60, seed=3, threads=2)
     returned = time.monotonic()
     t.join()
@@ -333,7 +333,8 @@ def test_alignments_naming_unknown_or_repeated_proteins_raise_value_error(pairs,
 
 
 def test_bad_options_raise_and_missing_pipeline_features_say_so():
-    for kwargs in ({"seconds": -1}, {"threads": -2}, {"seed": -1}, {"rounds": 0}, {"objective": "nc"}):
+    for kwargs in ({"seconds": -1}, {"threads": -2}, {"seed": -1}, {"rounds": 0}, {"objective": "nc"},
+                   {"options": "--no-seed"}, {"options": ["--no-such-option"]}):
         with pytest.raises(ValueError):
             kestan.align(NET_A, NET_B, **kwargs)
     known = _kestan.align_options()
@@ -343,6 +344,14 @@ def test_bad_options_raise_and_missing_pipeline_features_say_so():
     if "--bitscores" not in known:
         with pytest.raises(NotImplementedError, match="bitscores"):
             kestan.align(NET_A, NET_B, bitscores=[("PA000", "QB146", 10.0)])
+
+
+def test_options_reach_the_pipeline_and_kestan():
+    seeded = kestan.align(NET_A, NET_B, seconds=0, rounds=1, seed=1, threads=1)
+    assert "seed alignments" in seeded.log
+    plain = kestan.align(NET_A, NET_B, seconds=0, seed=1, threads=1, options=["--no-seed", "--", "--maxiter", "1"])
+    assert "seed alignments" not in plain.log and "--maxiter" not in plain.log
+    assert len(plain.pairs) == len(seeded.pairs) and plain.ec < seeded.ec
 
 
 def test_files_are_read_as_kestan_tools_reads_them(tmp_path):

@@ -220,7 +220,8 @@ def _write_bitscores(bitscores, folder):
     return path
 
 
-def align(g1, g2, seconds=60, threads=0, objective="s3", bitscores=None, seed=None, *, rounds=None, output=None):
+def align(g1, g2, seconds=60, threads=0, objective="s3", bitscores=None, seed=None, *, rounds=None, output=None,
+          options=()):
     """Aligns g1 to g2 with the pipeline of `kestan-tools align`; returns an Alignment.
 
     g1, g2: NetworkX graphs, iterables of (a, b) interactions, or network
@@ -234,6 +235,8 @@ def align(g1, g2, seconds=60, threads=0, objective="s3", bitscores=None, seed=No
     rounds). rounds: end the search after this many rounds. output: a PREFIX
     for kestan-tools align's files (PREFIX.aln, .state, .log, .work) to keep;
     by default everything goes to a temporary folder that is removed.
+    options: more options of kestan-tools align as on its command line,
+    e.g. ["--no-prematch"] or ["--pop", "200"]; after "--", kestan's own.
 
     Ctrl-C (KeyboardInterrupt) ends the search within about a second and
     returns the best alignment found, marked interrupted; before the search
@@ -252,6 +255,9 @@ def align(g1, g2, seconds=60, threads=0, objective="s3", bitscores=None, seed=No
         raise ValueError("rounds must be a whole number, 1 or more, not %r" % (rounds,))
     if objective not in ("s3", "ec", "ics"):
         raise ValueError('objective must be "s3", "ec" or "ics", not %r' % (objective,))
+    if isinstance(options, str) or not all(isinstance(o, str) for o in options):
+        raise ValueError("options must be a list of strings, as on the command line, not %r" % (options,))
+    options = list(options)
     known = set(_kestan.align_options())
     if objective != "s3" and "--objective" not in known:
         raise NotImplementedError("objective=%r: this build's align pipeline has no --objective; only \"s3\" "
@@ -277,14 +283,21 @@ def align(g1, g2, seconds=60, threads=0, objective="s3", bitscores=None, seed=No
             args += ["--objective", objective]
         if bitscores is not None:
             args += ["--bitscores", _write_bitscores(bitscores, folder)]
+        mine = options[:options.index("--")] if "--" in options else options
+        theirs = options[len(mine) + 1:]
+        args += mine
+        if rounds is not None or theirs:
+            args += ["--"] + theirs
         if rounds is not None:
-            args += ["--", "--maxiter", str(int(rounds))]
+            args += ["--maxiter", str(int(rounds))]
         log_path = os.path.join(folder, "log.txt")
         status, interrupts = _kestan.run_align(args, binary, log_path)
         with open(log_path, encoding="utf-8", errors="replace") as f:
             log = f.read()
         if status != 0:
             tail = "\n".join(log.strip().splitlines()[-12:])
+            if status == 2:
+                raise ValueError("kestan-tools align refused the options %s:\n%s" % (args, tail))
             raise RuntimeError("kestan-tools align failed (status %d):\n%s" % (status, tail))
         names = []
         with open(prefix + ".aln", encoding="utf-8") as f:

@@ -44,6 +44,7 @@ def align(
     *,
     rounds: Optional[int] = None,
     output: Optional[Union[str, os.PathLike]] = None,
+    options: Iterable[str] = (),
 ) -> Alignment: ...
 def evaluate(
     g1: GraphLike, g2: GraphLike, pairs: PairsLike, truth: Optional[PairsLike] = None
