@@ -156,9 +156,8 @@ void writeText(const std::string& path, const std::string& text)
     AtomicFile file(path);
     if (!file.open(false) || !file.write(text) || !file.commit())
     {
-        const int e = errno;
+        // errno still says why: OSError and its subclasses (PermissionError, ...).
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-        (void)e;
         throw py::error_already_set();
     }
 }

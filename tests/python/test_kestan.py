@@ -165,22 +165,43 @@ def test_networkx_nodes_come_back_as_given_and_the_union_graph_marks_every_edge(
     u = a.to_networkx()
     assert u.number_of_nodes() == g1.number_of_nodes() + g2.number_of_nodes()
     assert u.number_of_edges() == g1.number_of_edges() + g2.number_of_edges()
-    kinds = {}
-    for _, _, k in u.edges(data="kind"):
-        kinds[k] = kinds.get(k, 0) + 1
+    status = {}
+    for _, _, k in u.edges(data="status"):
+        status[k] = status.get(k, 0) + 1
     # A conserved interaction is marked on both sides.
-    assert kinds["conserved"] == 2 * a.measures["conserved"]
-    assert kinds["net1"] == g1.number_of_edges() - a.measures["conserved"]
-    assert kinds["net2"] == g2.number_of_edges() - a.measures["conserved"]
-    back = {v: k for k, v in a.pairs.items()}
-    assert u.nodes["2:5000"] == {"network": "2", "name": "5000", "partner": str(back[5000])}
-    assert u.nodes["1:-1"].get("partner") == (str(a.pairs[-1]) if -1 in a.pairs else None)
-    # GraphML keeps it all.
+    assert status["conserved"] == 2 * a.measures["conserved"]
+    assert status["net1_only"] == g1.number_of_edges() - a.measures["conserved"]
+    assert status["net2_only"] == g2.number_of_edges() - a.measures["conserved"]
+    # Node b<i> is g2's i-th node; its partner a<j> is g1's j-th.
+    nodes1, nodes2 = list(g1.nodes()), list(g2.nodes())
+    i = nodes2.index(5000)
+    partner = u.nodes["b%d" % i]["partner_id"]
+    assert u.nodes["b%d" % i] == {"network": "NET2", "name": "5000", "partner": str(nodes1[int(partner[1:])]),
+                                  "partner_id": partner}
+    assert a.pairs[nodes1[int(partner[1:])]] == 5000
+    unaligned = [n for n in g1.nodes() if n not in a.pairs]
+    assert len(unaligned) == 1 and u.nodes["a%d" % nodes1.index(unaligned[0])]["partner"] == ""
+    # GraphML keeps it all (but for the empty partners).
     nx.write_graphml(u, "u.graphml")
     back = nx.read_graphml("u.graphml")
     os.remove("u.graphml")
-    assert dict(back.nodes(data=True)) == dict(u.nodes(data=True))
-    assert sorted(back.edges(data="kind")) == sorted(u.edges(data="kind"))
+    assert dict(back.nodes(data=True)) == {n: {k: v for k, v in d.items() if v != ""} for n, d in u.nodes(data=True)}
+    assert sorted(back.edges(data="status")) == sorted(u.edges(data="status"))
+
+
+def test_the_union_graph_is_the_graphml_export_of_kestan_tools(clean_cwd):
+    if subprocess.run([TOOLS, "export", "--help"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
+        pytest.skip("this kestan-tools has no export")
+    a = kestan.align(NET_A, NET_B, seconds=0, rounds=2, seed=1, threads=1)
+    a.save("a.aln")
+    run_tools("export", NET_A, NET_B, "a.aln", "-o", "a.graphml")
+    exported = nx.read_graphml("a.graphml")
+    os.remove("a.aln")
+    os.remove("a.graphml")
+    u = a.to_networkx()
+    assert dict(exported.nodes(data=True)) == {n: {k: v for k, v in d.items() if v != ""}
+                                              for n, d in u.nodes(data=True)}
+    assert sorted(exported.edges(data=True)) == sorted(u.edges(data=True))
 
 
 def test_pairs_and_networkx_give_the_alignment_of_the_files(clean_cwd):

@@ -169,31 +169,39 @@ class Alignment:
         _kestan.write_text(os.fsdecode(path), "".join("%s\t%s\n" % p for p in sorted(self._names)))
 
     def to_networkx(self):
-        """Both networks in one NetworkX graph, nodes "1:name" and "2:name".
+        """Both networks in one NetworkX graph, as `kestan-tools export` writes them in GraphML.
 
-        Node attributes: network ("1" or "2"), name, partner (the aligned
-        protein's name in the other network; absent when unaligned). Edge
-        attribute kind: "conserved" (its two proteins are aligned to two that
-        interact), else "net1" or "net2" for the network it is only in.
+        Nodes "a0", "a1", ... are g1's proteins in its order, "b0", ... g2's.
+        Node attributes: network ("NET1" or "NET2"), name, partner (the
+        aligned protein's name, "" when unaligned) and partner_id (its node).
+        Edge attributes: network, and status "conserved" (its two proteins
+        are aligned to two that interact; marked on both sides), "net1_only"
+        or "net2_only". Graph attributes net1_file, net2_file: the files read
+        ("" for graphs given from Python).
         """
         import networkx
 
-        s1, s2 = self._side
-        forward = dict(self._names)
-        back = {b: a for a, b in self._names}
-        g = networkx.Graph()
-        for k, side, partner in ((1, s1, forward), (2, s2, back)):
-            for n in side.net.names:
-                g.add_node("%d:%s" % (k, n), network=str(k), name=n)
-                if n in partner:
-                    g.nodes["%d:%s" % (k, n)]["partner"] = partner[n]
-        e1 = {(s1.net.names[a], s1.net.names[b]) for a, b in s1.net.edges}
-        e2 = {(s2.net.names[a], s2.net.names[b]) for a, b in s2.net.edges}
-        for k, edges, other, partner in ((1, e1, e2, forward), (2, e2, e1, back)):
-            for a, b in edges:
-                pa, pb = partner.get(a), partner.get(b)
-                kept = pa is not None and pb is not None and ((pa, pb) in other or (pb, pa) in other)
-                g.add_edge("%d:%s" % (k, a), "%d:%s" % (k, b), kind="conserved" if kept else "net%d" % k)
+        sides = self._side
+        index = [{n: i for i, n in enumerate(s.net.names)} for s in sides]
+        partner = [{}, {}]
+        for x, y in self._names:
+            partner[0][index[0][x]] = index[1][y]
+            partner[1][index[1][y]] = index[0][x]
+        g = networkx.Graph(net1_file=sides[0].path or "", net2_file=sides[1].path or "")
+        ids, labels = ("a", "b"), ("NET1", "NET2")
+        for k, side in enumerate(sides):
+            other = sides[1 - k].net.names
+            for v, name in enumerate(side.net.names):
+                p = partner[k].get(v)
+                g.add_node("%s%d" % (ids[k], v), network=labels[k], name=name,
+                           partner="" if p is None else other[p], partner_id="" if p is None else "%s%d" % (ids[1 - k], p))
+        edges = [set(s.net.edges) for s in sides]
+        for k, side in enumerate(sides):
+            for a, b in side.net.edges:
+                pa, pb = partner[k].get(a), partner[k].get(b)
+                kept = pa is not None and pb is not None and (min(pa, pb), max(pa, pb)) in edges[1 - k]
+                g.add_edge("%s%d" % (ids[k], a), "%s%d" % (ids[k], b), network=labels[k],
+                           status="conserved" if kept else "net%d_only" % (k + 1))
         return g
 
     def __len__(self):
