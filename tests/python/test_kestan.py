@@ -221,29 +221,54 @@ def hard_pair(tmp_path_factory):
     """netA and a copy with a fifth of its interactions moved: the search
     changes the start's alignment."""
     g1 = read_sif(NET_A)
-    g2, _ = noisy_copy(g1, 0.2, seed=11)
+    g2, names = noisy_copy(g1, 0.2, seed=11)
     folder = tmp_path_factory.mktemp("pair")
     p1, p2 = str(folder / "g1.el"), str(folder / "g2.el")
     nx.write_edgelist(g1, p1, data=False)
     nx.write_edgelist(g2, p2, data=False)
-    return nx.read_edgelist(p1), nx.read_edgelist(p2), p1, p2
+    return nx.read_edgelist(p1), nx.read_edgelist(p2), p1, p2, names
 
 
-def test_same_seed_gives_the_alignment_of_kestan_tools_on_any_thread_count(hard_pair, tmp_path):
-    g1, g2, p1, p2 = hard_pair
+def pipeline_has(option):
+    return option in _kestan.align_options()
+
+
+def true_bitscores(g1, names, folder):
+    """Bitscores for a fifth of the true pairs of the hard pair, and a file of them."""
+    triples = [(a, b, 50.0 + i % 7) for i, (a, b) in enumerate(sorted(names.items())) if i % 5 == 0]
+    path = str(folder / "bits.txt")
+    with open(path, "w") as f:
+        f.writelines("%s\t%s\t%r\n" % t for t in triples)
+    return triples, path
+
+
+@pytest.mark.parametrize("setting", ["default", "objective", "bitscores"])
+def test_same_seed_gives_the_alignment_of_kestan_tools_on_any_thread_count(hard_pair, tmp_path, setting):
+    g1, g2, p1, p2, names = hard_pair
+    kwargs, extra = {}, []
+    if setting == "objective":
+        if not pipeline_has("--objective"):
+            pytest.skip("this build's align has no --objective")
+        kwargs, extra = {"objective": "ec"}, ["--objective", "ec"]
+    if setting == "bitscores":
+        if not pipeline_has("--bitscores"):
+            pytest.skip("this build's align has no --bitscores")
+        triples, path = true_bitscores(g1, names, tmp_path)
+        kwargs, extra = {"bitscores": triples}, ["--bitscores", path]
     prefix = str(tmp_path / "cmd")
-    out = run_tools("align", p1, p2, "-o", prefix, "--seed", "9", "--threads", "3", "--maxsecs", "0", "--",
+    out = run_tools("align", p1, p2, "-o", prefix, "--seed", "9", "--threads", "3", "--maxsecs", "0", *extra, "--",
                     "--maxiter", "40")
     with open(prefix + ".aln") as f:
         command = dict(line.split("\t") for line in f.read().splitlines())
     figures = dict(line.split("\t") for line in out.splitlines())
     for threads in (1, 4):
-        a = kestan.align(g1, g2, seconds=0, rounds=40, seed=9, threads=threads)
+        a = kestan.align(g1, g2, seconds=0, rounds=40, seed=9, threads=threads, **kwargs)
         assert a.pairs == command
         assert "%.4f" % a.ec == figures["EC"] and "%.4f" % a.s3 == figures["S3"]
-    # Repeated calls carry nothing over; another seed searches otherwise.
-    other = kestan.align(g1, g2, seconds=0, rounds=40, seed=10, threads=2)
-    assert other.pairs != command
+    if setting == "default":
+        # Repeated calls carry nothing over; another seed searches otherwise.
+        other = kestan.align(g1, g2, seconds=0, rounds=40, seed=10, threads=2)
+        assert other.pairs != command
 
 
 # -- Ctrl-C --------------------------------------------------------------------
@@ -262,7 +287,7 @@ def interrupt_after(seconds):
 
 
 def test_ctrl_c_in_the_search_returns_the_best_alignment_within_a_second(hard_pair, clean_cwd):
-    g1, g2, _, _ = hard_pair
+    g1, g2 = hard_pair[:2]
     t, sent = interrupt_after(3.0)
     a = kestan.align(g1, g2, seconds=60, seed=3, threads=2)
     returned = time.monotonic()
