@@ -271,6 +271,17 @@ def test_same_seed_gives_the_alignment_of_kestan_tools_on_any_thread_count(hard_
         assert other.pairs != command
 
 
+def test_calls_from_several_threads_at_once_are_independent(hard_pair):
+    import concurrent.futures
+
+    g1, g2 = hard_pair[:2]
+    run = lambda seed: kestan.align(g1, g2, seconds=0, rounds=20, seed=seed, threads=1).pairs
+    alone = [run(seed) for seed in (1, 2)]
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        together = list(pool.map(run, (1, 2)))
+    assert together == alone and alone[0] != alone[1]
+
+
 # -- Ctrl-C --------------------------------------------------------------------
 
 
