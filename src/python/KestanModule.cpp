@@ -27,6 +27,8 @@ namespace py = pybind11;
 namespace
 {
 typedef std::vector<std::pair<std::string, std::string>> Pairs;
+// A copy: the counter's in-class constant has no definition to bind to.
+constexpr size_t kOrbits = GraphletCounter::kOrbits;
 
 // kestan-tools align with `args` (what follows "align" on its command line),
 // running `kestan`; the exit status of the command.
@@ -167,7 +169,7 @@ void writeText(const std::string& path, const std::string& text)
 py::array_t<uint64_t> graphlets(const PyNetwork& n, unsigned threads)
 {
     const size_t rows = n.net.nodeCount();
-    const size_t bytes = std::max<size_t>(1, rows * GraphletCounter::kOrbits * sizeof(uint64_t));
+    const size_t bytes = std::max<size_t>(1, rows * kOrbits * sizeof(uint64_t));
     void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED)
         throw std::runtime_error(std::string("no memory for the orbit counts: ") + strerror(errno));
@@ -185,7 +187,7 @@ py::array_t<uint64_t> graphlets(const PyNetwork& n, unsigned threads)
         uint64_t* out = static_cast<uint64_t*>(shared);
         for (size_t v = 0; v < rows; ++v)
             std::copy(counter.signature(uint32_t(v)).begin(), counter.signature(uint32_t(v)).end(),
-                      out + v * GraphletCounter::kOrbits);
+                      out + v * kOrbits);
         return 0;
     };
     unsigned interrupts = 0;
@@ -193,8 +195,8 @@ py::array_t<uint64_t> graphlets(const PyNetwork& n, unsigned threads)
     if (rc != 0)
         throw std::runtime_error("counting the orbits failed (status " + std::to_string(rc) +
                                  (rc == 128 + 9 ? ", killed: out of memory?" : "") + ")");
-    py::array_t<uint64_t> a({rows, size_t(GraphletCounter::kOrbits)});
-    std::memcpy(a.mutable_data(), shared, rows * GraphletCounter::kOrbits * sizeof(uint64_t));
+    py::array_t<uint64_t> a({rows, kOrbits});
+    std::memcpy(a.mutable_data(), shared, rows * kOrbits * sizeof(uint64_t));
     return a;
 }
 } // namespace
@@ -222,5 +224,5 @@ PYBIND11_MODULE(_kestan, m)
     m.def("evaluate", &evaluate, py::arg("net1"), py::arg("net2"), py::arg("alignment"), py::arg("truth"));
     m.def("write_text", &writeText, py::arg("path"), py::arg("text"), "Writes a file through a temporary one.");
     m.def("graphlets", &graphlets, py::arg("net"), py::arg("threads"));
-    m.attr("orbits") = GraphletCounter::kOrbits;
+    m.attr("orbits") = kOrbits;
 }
