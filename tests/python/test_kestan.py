@@ -474,8 +474,10 @@ def test_graphlets_equal_the_signatures_of_kestan_tools(tmp_path):
 @pytest.mark.skipif("KESTAN_BUILD_DIR" not in os.environ, reason="needs KESTAN_BUILD_DIR, the build to install")
 def test_the_installed_package_runs_the_installed_kestan(tmp_path):
     prefix = tmp_path / "prefix"
+    # cmake itself is not built with a sanitizer runtime the tests may preload.
+    plain = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
     subprocess.run(["cmake", "--install", os.environ["KESTAN_BUILD_DIR"], "--prefix", str(prefix)], check=True,
-                   stdout=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, env=plain)
     init = [os.path.join(d, f) for d, _, fs in os.walk(prefix) for f in fs if f == "__init__.py"]
     assert len(init) == 1 and os.path.exists(os.path.join(os.path.dirname(init[0]), "__init__.pyi"))
     site = os.path.dirname(os.path.dirname(init[0]))
