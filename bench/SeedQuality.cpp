@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "AlignmentQuality.h"
+#include "AlignmentMeasures.h"
 #include "GraphletCounter.h"
 #include "SeedExtendAligner.h"
 #include "SimpleGraph.h"
@@ -199,7 +199,7 @@ int main(int argc, char** argv)
         aligner.prepare(pool);
         const double prepare = seconds(t0);
         double alignTime = 0, best = -1, sumS3 = 0;
-        AlignmentQuality q, bestQ;
+        AlignmentMeasures q, bestQ;
         double nc = 0;
         std::set<std::vector<uint32_t>> distinct;
         for (unsigned d = 0; d < draws; ++d)
@@ -207,15 +207,15 @@ int main(int argc, char** argv)
             const Clock::time_point t1 = Clock::now();
             std::vector<uint32_t> m = aligner.align(1000 + d);
             alignTime += seconds(t1);
-            if (!q.measure(g1, g2, m, error) || !q.total)
+            if (!q.measure(g1, g2, m, error) || !q.total())
             {
                 fprintf(stderr, "SeedQuality: invalid alignment: %s\n", error.c_str());
                 return 1;
             }
-            sumS3 += q.s3;
-            if (q.s3 > best)
+            sumS3 += q.s3();
+            if (q.s3() > best)
             {
-                best = q.s3;
+                best = q.s3();
                 bestQ = q;
                 nc = 0;
                 if (p.sameNames)
@@ -224,12 +224,12 @@ int main(int argc, char** argv)
                 nc /= g1.nodeCount();
             }
             if (verbose)
-                printf("  %-10s draw %u: EC %.4f ICS %.4f S3 %.4f (%.3f s)\n", p.label, d, q.ec, q.ics, q.s3,
+                printf("  %-10s draw %u: EC %.4f ICS %.4f S3 %.4f (%.3f s)\n", p.label, d, q.ec(), q.ics(), q.s3(),
                        seconds(t1));
             distinct.insert(m);
         }
         printf("%-12s %9.3f %9.3f %8.4f %8.4f %8.4f %8.4f %8.4f %5zu/%-3u\n", p.label, prepare, alignTime / draws,
-               bestQ.ec, bestQ.ics, bestQ.s3, nc, sumS3 / draws, distinct.size(), draws);
+               bestQ.ec(), bestQ.ics(), bestQ.s3(), nc, sumS3 / draws, distinct.size(), draws);
     }
     return 0;
 }

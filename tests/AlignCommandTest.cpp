@@ -133,6 +133,20 @@ TEST_F(AlignCommand, ShortRunOnTheExamples)
     EXPECT_TRUE(contains(r.err, "kestan-tools align: ex.aln: 299 pairs (")) << r.err;
     EXPECT_EQ(stateLine("ex.state", "GRSIGS 0 ").substr(0, 13), "GRSIGS 0 net-");
     EXPECT_EQ(readFile("ex.state.txt").rfind("## Group 1:                NET1\n", 0), 0u);
+
+    // Standard error is no terminal here: no bar frames, a line with the time
+    // of each phase instead; the consoles kept hold the last frame of each bar.
+    EXPECT_FALSE(contains(r.err, "\r")) << r.err;
+    for (const char* phase : {"kestan-tools align: counted the graphlet signatures of NET1 in ",
+                              "kestan-tools align: counted the graphlet signatures of NET2 in ",
+                              "kestan-tools align: the search ended after "})
+        EXPECT_TRUE(contains(r.err, phase)) << phase << "\n" << r.err;
+    for (const char* console : {"ex.work/kestan-console.txt", "ex.work/kestan-seed-console.txt"})
+    {
+        const std::string text = readFile(console);
+        EXPECT_FALSE(contains(text, "\r")) << console;
+        EXPECT_TRUE(contains(text, "] 100% (")) << console;
+    }
 }
 
 // --seed hands kestan its KESTAN_SEED, in place of one this program has: a
@@ -224,6 +238,51 @@ TEST_F(AlignCommand, TheSearchStartsFromSeedsUnlessTold)
     }
 }
 
+TEST_F(AlignCommand, PrematchingIsChosenByTheSharedNames)
+{
+    // ring.el and ring.sif share no name; same.sif is ring.sif with ring.el's names.
+    writeRing();
+    std::string same = readFile("ring.sif");
+    for (size_t at; (at = same.find('b')) != std::string::npos;)
+        same[at] = 'a';
+    writeFile("same.sif", same);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* said;
+        const char* setting;
+    } cases[] = {
+        {"no names shared", {"ring.el", "ring.sif"},
+         "kestan-tools align: not pairing proteins of the same name in advance: 0 of the 12 proteins of NET1 occur in "
+         "NET2, fewer than half of the smaller network (--prematch turns it on)\n",
+         "V matchSameNames 0"},
+        {"all names shared", {"ring.el", "same.sif"},
+         "kestan-tools align: pairing proteins of the same name in advance: 12 of the 12 proteins of NET1 occur in "
+         "NET2, at least half of the smaller network (--no-prematch turns it off)\n",
+         "V matchSameNames 1"},
+        {"forced on", {"ring.el", "ring.sif", "--prematch"},
+         "kestan-tools align: pairing proteins of the same name in advance, as --prematch asks (0 of the 12 "
+         "proteins of NET1 occur in NET2)\n",
+         "V matchSameNames 1"},
+        {"forced off", {"ring.el", "same.sif", "--no-prematch"},
+         "kestan-tools align: not pairing proteins of the same name in advance, as --no-prematch asks (12 of the 12 "
+         "proteins of NET1 occur in NET2)\n",
+         "V matchSameNames 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"align", "--threads", "1", "-o", "m", "--seeds", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--", "--maxiter", "1"});
+        RunResult r = runTools(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.err, c.said)) << r.err;
+        EXPECT_EQ(stateLine("m.state", "V matchSameNames "), c.setting);
+    }
+}
+
 TEST_F(AlignCommand, ASeedingThatFailsLeavesThePlainStart)
 {
     // kestan's --no-save leaves no state to start from: the search starts at
@@ -281,6 +340,80 @@ TEST_F(AlignCommand, ResumeContinuesTheSavedSearchOnTheSameNetworksOnly)
     EXPECT_EQ(r.err, "kestan-tools align: \"" + dir +
                          "/r.state\" holds a search on other networks; run without --resume to start a new one\n");
     EXPECT_EQ(stateLine("r.state", "ITERATIONS "), "ITERATIONS 2");
+}
+
+// kestan keeps its tables in the work folder for the next run on the same
+// pair, and makes them again when their inputs have changed: the signature
+// files (which align may read back from there) and the BLAST text.
+TEST_F(AlignCommand, KestanReusesItsTablesOnlyWhileTheirInputsAreUnchanged)
+{
+    writeRing();
+    auto blastText = [](int diagonal) {
+        std::string t = "12 12\n";
+        for (int i = 0; i < 12; ++i)
+            t += "1 a" + std::to_string(i) + " ";
+        t.pop_back();
+        for (int i = 0; i < 12; ++i)
+            t += " 2 b" + std::to_string(i);
+        t += "\n";
+        for (int i = 0; i < 12; ++i)
+        {
+            for (int j = 0; j < 12; ++j)
+                t += (j == (5 * i + 3) % 12 ? std::to_string(diagonal) : "0") + " ";
+            t += "\n";
+        }
+        return t;
+    };
+    writeFile("scores.txt", blastText(50));
+    struct Run
+    {
+        const char* what;
+        int changeSignatures;  // added to every count of NET2's signature file; 0: left alone
+        int blastDiagonal;     // the BLAST text's score of the true pairs
+        bool graphletsComputed, blastTextRead;
+    } runs[] = {
+        {"first run", 0, 50, true, true},
+        {"the same inputs: every table reused", 0, 50, false, false},
+        {"other signatures for the same names", 1, 50, true, false},
+        {"another BLAST text of the same size", 0, 70, false, true},
+        {"the same again", 0, 70, false, false},
+    };
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        if (run.changeSignatures)
+        {
+            const std::string sigFile = "w.work/" + stateLine("w.state", "GRSIGS 1 ").substr(9);
+            std::string changed;
+            for (const std::string& line : splitLines(readFile(sigFile)))
+            {
+                std::vector<std::string> f = splitFields(line, ' ');
+                changed += f[0];
+                for (size_t i = 1; i < f.size(); ++i)
+                    changed += " " + std::to_string(std::stoll(f[i]) + run.changeSignatures);
+                changed += "\n";
+            }
+            writeFile(sigFile, changed);
+        }
+        if (readFile("scores.txt") != blastText(run.blastDiagonal))
+        {
+            writeFile("scores.txt", blastText(run.blastDiagonal));
+            // A new text within the clock's resolution, with the same size.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        RunResult r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "--no-seed", "--maxsecs", "0",
+                                "--blast", "scores.txt", "-o", "w", "--", "--maxiter", "1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(contains(r.err, "counting the graphlet signatures"), run.what == std::string("first run")) << r.err;
+        const std::string console = readFile("w.work/kestan-console.txt");
+        EXPECT_EQ(contains(console, "DataHolder: Precalculating graphlet scores...\n"), run.graphletsComputed)
+            << console;
+        EXPECT_EQ(contains(console, "ReadBLASTMatrix: Reading text (may take a while)...\n"), run.blastTextRead)
+            << console;
+        // Only the work folder gets kestan's files.
+        EXPECT_FALSE(fileExists("scores.txt.bin"));
+        EXPECT_EQ(system("ls w.work/grsigs-*.bin w.work/conn-matrix-*.bin w.work/blast.txt.bin >/dev/null 2>&1"), 0);
+    }
 }
 
 TEST_F(AlignCommand, InterruptEndsTheSearchAndSaves)

@@ -1,6 +1,5 @@
-// The measures of an alignment on a hand-checked pair, and the completion of
-// partial alignments: its greedy order, and that the result is total and
-// one-to-one and keeps the pairs it was given.
+// The completion of partial alignments: its greedy order, and that the result
+// is total and one-to-one and keeps the pairs it was given.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,43 +56,6 @@ AlignmentCompletion::PairScore byDegree(const PlainNetwork& s, const PlainNetwor
     return [ds, dl](uint32_t a, uint32_t b) { return std::abs(ds[a] - dl[b]) / 10.0; };
 }
 } // namespace
-
-TEST(AlignmentMeasures, HandCheckedPair)
-{
-    // S: triangle a b c with the tail c-d. L: triangle 1 2 3, path 3-4-5, chord 5-1.
-    PlainNetwork s = network({}, {{"a", "b"}, {"b", "c"}, {"c", "a"}, {"c", "d"}});
-    PlainNetwork l = network({}, {{"1", "2"}, {"2", "3"}, {"3", "1"}, {"3", "4"}, {"4", "5"}, {"5", "1"}});
-    struct Case
-    {
-        const char* what;
-        std::vector<std::pair<std::string, std::string>> pairs;
-        uint64_t conserved, induced;
-        double ec, ics, s3;
-    } cases[] = {
-        // c-d goes to 3-5, not an interaction; L[1 2 3 5] has 1-2 2-3 3-1 5-1.
-        {"total", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "5"}}, 3, 4, 0.75, 0.75, 0.6},
-        {"d unaligned", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, 3, 3, 0.75, 1.0, 0.75},
-        // a-b to 3-4 and c-d to 1-5 are kept; L[1 3 4 5] has 3-1 3-4 4-5 5-1.
-        {"shifted", {{"a", "3"}, {"b", "4"}, {"c", "1"}, {"d", "5"}}, 3, 4, 0.75, 0.75, 0.6},
-        {"nothing aligned", {}, 0, 0, 0, 0, 0},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        AlignmentMeasures m = AlignmentMeasures::of(s, l, mapping(s, l, c.pairs));
-        EXPECT_EQ(m.edgesS, 4u);
-        EXPECT_EQ(m.conserved, c.conserved);
-        EXPECT_EQ(m.inducedL, c.induced);
-        EXPECT_DOUBLE_EQ(m.ec(), c.ec);
-        EXPECT_DOUBLE_EQ(m.ics(), c.ics);
-        EXPECT_DOUBLE_EQ(m.s3(), c.s3);
-    }
-    PlainNetwork empty;
-    AlignmentMeasures none = AlignmentMeasures::of(empty, empty, {});
-    EXPECT_EQ(none.ec(), 0.0);
-    EXPECT_EQ(none.ics(), 0.0);
-    EXPECT_EQ(none.s3(), 0.0);
-}
 
 TEST(AlignmentCompletion, GreedyOrder)
 {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSync.h"
 #include "TestUtil.h"
 
 namespace
@@ -101,6 +102,64 @@ TEST_F(AtomicFileTest, ReplacesTheWholeFileAndKeepsItsMode)
 }
 
 // A name of more than 244 bytes is legal; its temporary name must be too.
+// What commit asks of the file system, in order, as lines with absolute paths.
+std::vector<std::string> placeLog;
+
+std::string absolute(const std::string& path)
+{
+    char cwd[4096];
+    return path[0] == '/' || !getcwd(cwd, sizeof(cwd)) ? path : std::string(cwd) + "/" + path;
+}
+
+bool recordSync(FILE* f)
+{
+    const bool ok = syncFile(f);
+    char link[64], path[4096];
+    snprintf(link, sizeof(link), "/proc/self/fd/%d", fileno(f));
+    const ssize_t n = readlink(link, path, sizeof(path) - 1);
+    struct stat st;
+    const long long size = fstat(fileno(f), &st) == 0 ? (long long)st.st_size : -1;
+    placeLog.push_back("sync " + std::string(path, n > 0 ? size_t(n) : 0) + " " + std::to_string(size));
+    return ok;
+}
+int recordRename(const char* from, const char* to)
+{
+    placeLog.push_back("rename " + absolute(from) + " " + absolute(to));
+    return rename(from, to);
+}
+bool recordSyncDir(const std::string& path)
+{
+    placeLog.push_back("syncdir " + absolute(path));
+    return syncParentDir(path);
+}
+
+// A crash right after the rename must find the whole new content under the
+// target's name: the temporary file is synced, complete, before it is renamed
+// over the target, and the directory after.
+TEST_F(AtomicFileTest, TheTemporaryFileIsSyncedWholeBeforeItIsRenamed)
+{
+    writeFile("t.state", "the old content\n");
+    const std::string text(100000, 'x');
+    const AtomicFile::PlaceCalls real = AtomicFile::placeCalls;
+    AtomicFile::placeCalls = {recordSync, recordRename, recordSyncDir};
+    placeLog.clear();
+    const bool saved = save("t.state", text);
+    AtomicFile::placeCalls = real;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(readFile("t.state"), text);
+    ASSERT_EQ(placeLog.size(), 3u) << testing::PrintToString(placeLog);
+    const std::string target = dir + "/t.state";
+    // "rename <temporary> <target>": the temporary file is the one synced.
+    const std::string renamePrefix = "rename ";
+    ASSERT_EQ(placeLog[1].rfind(renamePrefix, 0), 0u) << placeLog[1];
+    const std::string tmp = placeLog[1].substr(renamePrefix.size(), placeLog[1].size() - renamePrefix.size() -
+                                                                        target.size() - 1);
+    EXPECT_EQ(placeLog[1], "rename " + tmp + " " + target);
+    EXPECT_EQ(tmp.rfind(target + ".tmp-", 0), 0u) << tmp;
+    EXPECT_EQ(placeLog[0], "sync " + tmp + " " + std::to_string(text.size()));
+    EXPECT_EQ(placeLog[2], "syncdir " + target);
+}
+
 TEST_F(AtomicFileTest, LongTargetNamesCanBeWritten)
 {
     for (size_t len : {244u, 245u, 255u})
@@ -205,7 +264,7 @@ TEST_F(AtomicFileTest, PipesAreWrittenDirectly)
 // anywhere, so it first becomes nobody.
 static void saveInReadOnlyDirectory(const std::string& dir)
 {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+    if (!becomeUnprivileged())
         _exit(10);
     if (!freopen((dir + "/../out.txt").c_str(), "w", stdout))
         _exit(11);
@@ -218,6 +277,9 @@ static void saveInReadOnlyDirectory(const std::string& dir)
 
 TEST_F(AtomicFileTest, ReadOnlyDirectoryFallsBackToWritingInPlace)
 {
+    const std::string why = unprivilegedSkipReason(false);
+    if (!why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(mkdir("ro", 0777), 0);
     writeFile("ro/t.state", "old, long enough to be cut back by the new one\n");

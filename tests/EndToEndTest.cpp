@@ -49,6 +49,22 @@ void writePair()
     writeFile("b.sif", b);
 }
 
+// The same A, and B with the chord 4-7 moved to 4-6: B has a triangle and A
+// none, so no alignment conserves every interaction and a run ends only when
+// told to. A run on writePair's networks may end by itself, perfect, before a
+// signal sent to it arrives.
+void writeImperfectPair()
+{
+    writePair();
+    std::string b;
+    for (const auto& e : kEdges)
+    {
+        const int to = (e[0] == 4 && e[1] == 7) ? 6 : e[1];
+        b += bName(e[0]) + " u " + bName(to) + "\n";
+    }
+    writeFile("b.sif", b);
+}
+
 std::vector<std::string> pairArgs()
 {
     return {"--groups", "A", "B", "--sif", "a.sif", "A", "--sif", "b.sif", "B", "--threads", "2"};
@@ -460,7 +476,7 @@ TEST_F(EndToEnd, SignatureCountsBeyond32BitsTellTheProteinsApart)
 // both end the run like the first Ctrl-C, with results and state saved.
 TEST_F(EndToEnd, StopSignalsSaveAndTheStateResumes)
 {
-    writePair();
+    writeImperfectPair();
     for (int sig : {SIGTERM, SIGHUP})
     {
         SCOPED_TRACE(strsignal(sig));
@@ -474,8 +490,9 @@ TEST_F(EndToEnd, StopSignalsSaveAndTheStateResumes)
         EXPECT_NE(caught, std::string::npos);
         EXPECT_NE(results, std::string::npos);
         EXPECT_NE(state, std::string::npos);
-        EXPECT_TRUE(caught < results && results < state);
+        EXPECT_TRUE(caught < results && results < state) << run.out;
         EXPECT_EQ(run.out.find("Exit forced"), std::string::npos);
+        EXPECT_EQ(run.out.find("Done! Found perfect solution"), std::string::npos);
         EXPECT_EQ(filesIn("."), (std::vector<std::string>{"a.sif", "b.sif", "sig.state", "sig.state.txt"}));
         expectResumes("sig.state");
         remove("sig.state");
@@ -488,7 +505,7 @@ TEST_F(EndToEnd, StopSignalsSaveAndTheStateResumes)
 // Never one file without the other, never a half-written one.
 TEST_F(EndToEnd, TwoQuickInterruptsLeaveBothFilesWholeOrNone)
 {
-    writePair();
+    writeImperfectPair();
     const std::vector<std::string> args =
         withArgs(pairArgs(), {"--pop", "20", "--save", "q.state", "--no-workfiles"});
 
@@ -658,6 +675,9 @@ TEST_F(EndToEnd, LeftOverTemporaryFilesAreRemoved)
 // may be written are written in place, rather than not at all.
 TEST_F(EndToEnd, ReadOnlyDirectorySavesInPlace)
 {
+    const std::string why = unprivilegedSkipReason(true);
+    if (!why.empty())
+        GTEST_SKIP() << why;
     writePair();
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(mkdir("ro", 0777), 0);

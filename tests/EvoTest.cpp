@@ -657,6 +657,89 @@ TEST_F(EvoTest, EveryOperatorKeepsTheMappingValid)
     }
 }
 
+// The data prepared again (other edit costs, or prematching switched on) while
+// retired agents wait for reuse: the agents the search makes afterwards are
+// valid mappings of the new data, prematched pairs in place, and score as
+// agents made from scratch do.
+TEST_F(EvoTest, AgentsMadeAfterAPreparationFitIt)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t matchBefore;  // matchSameNames of the first preparation
+        double addedCostAfter;  // edgeAddedGEDScore of the second
+    } cases[] = {
+        {"other edit costs", 1, 3.0},
+        {"prematching switched on", 0, 1.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // In a function of its own, so that a failed assertion ends this case only.
+        [&] {
+            EvoTestNet n;
+            n.settings.matchSameNames = c.matchBefore;
+            ASSERT_TRUE(n.Build({14, 8, 5, 4}));
+            AgentMgr m(n.data);
+            Evo e(n.data, nullptr);
+            e.Link(m);
+            struct Unlinker
+            {
+                Evo& e;
+                ~Unlinker() { e.Unlink(); }
+            } unlinker{e};
+            for (int i = 0; i < 8; ++i)
+            {
+                Agent* a = m.newAgent();
+                e._InitMappingRandom(a, rng);
+                m.agents.push_back(a);
+            }
+            e._CalcScores();
+            // Two stay in the population, the others are retired.
+            for (size_t i = 2; i < m.agents.size(); ++i)
+            {
+                m.deleteAgent(m.agents[i]);
+                m.agents[i] = nullptr;
+            }
+            m.Compact();
+
+            n.settings.matchSameNames = 1;
+            n.settings.edgeAddedGEDScore = c.addedCostAfter;
+            testing::internal::CaptureStdout();
+            const bool prepared = n.settings.CheckAndApply() && n.holder.Prepare() && n.data.Precalc();
+            const std::string out = testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(prepared) << out;
+            e._OnPrepared();  // as ProgramState::Prepare does
+            ASSERT_EQ(n.P(), 4u);
+
+            // Agents kept score as the new data has it (where they still fit).
+            for (Agent* a : m.agents)
+            {
+                ASSERT_TRUE(a->sanityCheck());
+                Agent fresh(n.data, a->_mapping);
+                score(&fresh);
+                score(a);
+                EXPECT_EQ(a->_score, fresh._score);
+                EXPECT_EQ(a->getPairSumScore(), fresh.getPairSumScore());
+            }
+            for (int i = 0; i < 6; ++i)
+            {
+                Agent* a = m.newAgent();
+                e._InitMappingRandom(a, rng);
+                m.agents.push_back(a);
+                ASSERT_TRUE(a->sanityCheck());
+                ASSERT_TRUE(prematchedUntouched(*a, n.data));
+                score(a);
+                Agent fresh(n.data, a->_mapping);
+                score(&fresh);
+                for (uint32_t p = 0; p < n.size(); ++p)
+                    ASSERT_EQ(a->getPairScore(p), fresh.getPairScore(p)) << "position " << p;
+                EXPECT_EQ(a->_score, fresh._score);
+            }
+        }();
+    }
+}
+
 TEST_F(EvoTest, DamageGrowsWithRankBeyondTheBestTenth)
 {
     ASSERT_TRUE(Start({6, 2, 15, 0}));

@@ -66,7 +66,10 @@ TEST_F(GraphletsCommand, HandCheckedTailedTriangle)
                           0),
               0u)
         << r.err;
-    EXPECT_NE(r.err.find("] 100% (1000/1000)\r\n"), std::string::npos) << r.err;
+    // Standard error is no terminal here: one line with the time, no bar.
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nkestan-tools graphlets: counted the graphlet signatures of net.el in "), std::string::npos)
+        << r.err;
 }
 
 TEST_F(GraphletsCommand, IsolatedProteinsAndOtherFormats)

@@ -81,21 +81,60 @@ TEST_F(SeedCommand, FindsARenamedRingAndSaysHowGoodItIs)
     EXPECT_NE(r.err.find("\nS3\t"), std::string::npos) << r.err;
 }
 
-TEST_F(SeedCommand, SameNamesArePairedUnlessTold)
+TEST_F(SeedCommand, SameNamesArePairedWhenMostAreShared)
 {
-    // A path and a star that share the names x and y; x is a leaf of the path
-    // and the hub of the star, which topology alone would never pair.
-    writeFile("p.el", "x p1\np1 p2\np2 y\n");
-    writeFile("s.el", "x s1\nx s2\nx y\n");
-    RunResult r = runTools({"seed", "p.el", "s.el", "--threads", "1", "-o", "t.aln"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::map<std::string, std::string> m = pairs(readFile("t.aln"));
-    EXPECT_EQ(m["x"], "x");
-    EXPECT_EQ(m["y"], "y");
-    r = runTools({"seed", "p.el", "s.el", "--threads", "1", "-o", "t.aln", "--no-prematch", "--no-graphlets"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    m = pairs(readFile("t.aln"));
-    EXPECT_NE(m["x"], "x");
+    // Paths and stars that share the names x and y; x is a leaf of a path and
+    // the hub of a star, which topology alone would never pair. Of the four
+    // proteins of p4 and s4 two are shared, half: paired by default; of the
+    // five of p5 and s5 two are shared, fewer than half (as between species):
+    // not paired unless told; t4 shares only x.
+    writeFile("p4.el", "x p1\np1 p2\np2 y\n");
+    writeFile("s4.el", "x s1\nx s2\nx y\n");
+    writeFile("p5.el", "x p1\np1 p2\np2 p3\np3 y\n");
+    writeFile("s5.el", "x s1\nx s2\nx s3\nx y\n");
+    writeFile("t4.el", "x t1\nt1 t2\nt2 t3\n");
+    const std::string on = "kestan-tools seed: pairing proteins of the same name in advance",
+                      off = "kestan-tools seed: not pairing proteins of the same name in advance";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        bool paired;
+        std::string said;
+    } cases[] = {
+        {"half shared", {"p4.el", "s4.el"}, true,
+         on + ": 2 of the 4 proteins of NET1 occur in NET2, at least half of the smaller network "
+              "(--no-prematch turns it off)\n"},
+        {"fewer than half", {"p5.el", "s5.el"}, false,
+         off + ": 2 of the 5 proteins of NET1 occur in NET2, fewer than half of the smaller network "
+               "(--prematch turns it on)\n"},
+        {"forced on", {"p5.el", "s5.el", "--prematch"}, true,
+         on + ", as --prematch asks (2 of the 5 proteins of NET1 occur in NET2)\n"},
+        {"forced off", {"p4.el", "s4.el", "--no-prematch"}, false,
+         off + ", as --no-prematch asks (2 of the 4 proteins of NET1 occur in NET2)\n"},
+        // The smaller network is NET2 here.
+        {"smaller second", {"s5.el", "t4.el"}, false,
+         off + ": 1 of the 4 proteins of NET2 occur in NET1, fewer than half of the smaller network "
+               "(--prematch turns it on)\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"seed", "--threads", "1", "-o", "t.aln", "--no-graphlets"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = runTools(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        std::map<std::string, std::string> m = pairs(readFile("t.aln"));
+        EXPECT_EQ(m["x"] == "x", c.paired);
+        if (c.paired)
+        {
+            EXPECT_EQ(m["y"], "y");
+        }
+    }
+    RunResult r = runTools({"seed", "p4.el", "s4.el", "--prematch", "--no-prematch"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("excludes"), std::string::npos) << r.err;
 }
 
 TEST_F(SeedCommand, SequenceSimilaritiesLeadWhereTopologyCannot)

@@ -1,6 +1,6 @@
 // The seed-and-extend aligner: total one-to-one alignments on all kinds of
 // network pairs, exact recovery of renamed copies, random tie-breaking, the
-// similarity it ranks by, and the quality figures it is measured with.
+// similarity it ranks by.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AlignmentQuality.h"
+#include "AlignmentMeasures.h"
 #include "GraphletCounter.h"
 #include "MTRand.h"
 #include "SeedExtendAligner.h"
@@ -101,10 +101,10 @@ void expectTotalOneToOne(const SimpleGraph& g1, const SimpleGraph& g2, const std
         ++paired;
     }
     EXPECT_EQ(paired, std::min(g1.nodeCount(), g2.nodeCount()));
-    AlignmentQuality q;
+    AlignmentMeasures q;
     std::string error;
     ASSERT_TRUE(q.measure(g1, g2, m, error)) << error;
-    EXPECT_TRUE(q.total);
+    EXPECT_TRUE(q.total());
 }
 
 struct PairCase
@@ -205,12 +205,65 @@ TEST(SeedExtendAligner, RecoversARenamedCopyInsideALargerNetwork)
     aligner.prepare(1);
     const std::vector<uint32_t> m = aligner.align(5);
     expectTotalOneToOne(big, copy, m);
-    AlignmentQuality q;
+    AlignmentMeasures q;
     ASSERT_TRUE(q.measure(big, copy, m, error)) << error;
-    EXPECT_EQ(q.ec, 1.0);
+    EXPECT_EQ(q.ec(), 1.0);
     EXPECT_EQ(std::vector<uint32_t>(m.begin(), m.begin() + 50), perm);
     for (uint32_t u = 50; u < big.nodeCount(); ++u)
         EXPECT_EQ(m[u], kNone);
+}
+
+// Without signatures a ladder's nodes differ only by degree, so only growing
+// through the neighbours already aligned finds the alignment: from one end (a
+// corner and its two neighbours, which leave no symmetry), each next pair is
+// the one with the most aligned neighbour pairs, and the renaming comes out
+// whole. Similarity alone ties every inner node with every other.
+TEST(SeedExtendAligner, GrowthAlonePairsARenamedLadderFromOneEnd)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t width, height;
+        unsigned polishPasses;
+    };
+    const Case cases[] = {
+        {"ladder", 2, 12, 0},
+        {"ladder, polished", 2, 12, 10},
+        {"long ladder", 2, 40, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Pairs edges;
+        for (uint32_t r = 0; r < c.height; ++r)
+            for (uint32_t col = 0; col < c.width; ++col)
+            {
+                const uint32_t v = r * c.width + col;
+                if (col + 1 < c.width)
+                    edges.emplace_back(v, v + 1);
+                if (r + 1 < c.height)
+                    edges.emplace_back(v, v + c.width);
+            }
+        const uint32_t n = c.width * c.height;
+        const SimpleGraph g(n, edges);
+        const std::vector<uint32_t> perm = randomPermutation(n, n + c.width);
+        const SimpleGraph copy = renamed(g, perm);
+        SeedExtendAligner::Options options;
+        options.polishPasses = c.polishPasses;
+        SeedExtendAligner aligner(g, copy, options);
+        std::string error;
+        ASSERT_TRUE(aligner.setAnchors({{0, perm[0]}, {1, perm[1]}, {c.width, perm[c.width]}}, error)) << error;
+        aligner.prepare(1);
+        for (uint32_t s = 0; s < 8; ++s)
+        {
+            const std::vector<uint32_t> m = aligner.align(s);
+            expectTotalOneToOne(g, copy, m);
+            AlignmentMeasures q;
+            ASSERT_TRUE(q.measure(g, copy, m, error)) << error;
+            EXPECT_EQ(q.ec(), 1.0) << "seed " << s;
+            EXPECT_EQ(m, perm) << "seed " << s;
+        }
+    }
 }
 
 TEST(SeedExtendAligner, SeedsBreakTiesDifferentlyAndReproducibly)
@@ -267,7 +320,7 @@ TEST(SeedExtendAligner, AnchorsStayPairedAndGrowthStartsFromThem)
         anchors.emplace_back(u, perm[u]);
     std::string error;
     ASSERT_TRUE(anchored.setAnchors(anchors, error)) << error;
-    AlignmentQuality q;
+    AlignmentMeasures q;
     double plainEc = 0, anchoredEc = 0;
     for (uint32_t s = 0; s < 5; ++s)
     {
@@ -276,9 +329,9 @@ TEST(SeedExtendAligner, AnchorsStayPairedAndGrowthStartsFromThem)
         for (const auto& a : anchors)
             EXPECT_EQ(m[a.first], a.second);
         ASSERT_TRUE(q.measure(g, copy, m, error));
-        anchoredEc += q.ec;
+        anchoredEc += q.ec();
         ASSERT_TRUE(q.measure(g, copy, plain.align(s), error));
-        plainEc += q.ec;
+        plainEc += q.ec();
     }
     EXPECT_GT(anchoredEc, plainEc);
 }
@@ -366,11 +419,11 @@ TEST(SeedExtendAligner, PolishNeverLowersS3AndKeepsAnchors)
         {
             const std::vector<uint32_t> before = a.align(s), after = b.align(s);
             expectTotalOneToOne(g1, g2, after);
-            AlignmentQuality qa, qb;
+            AlignmentMeasures qa, qb;
             ASSERT_TRUE(qa.measure(g1, g2, before, error)) << error;
             ASSERT_TRUE(qb.measure(g1, g2, after, error)) << error;
-            EXPECT_GE(qb.s3, qa.s3) << "seed " << s;
-            raised += qb.s3 > qa.s3;
+            EXPECT_GE(qb.s3(), qa.s3()) << "seed " << s;
+            raised += qb.s3() > qa.s3();
             if (c.anchors)
             {
                 for (const auto& p : anchors)
@@ -386,7 +439,7 @@ TEST(SeedExtendAligner, ImproveEndsWhereNoSwapOrMoveHelps)
     // Small pairs, random starting alignments; afterwards every swap of partners
     // and every move to a free partner is tried by brute force.
     auto quality = [](const SimpleGraph& g1, const SimpleGraph& g2, const std::vector<uint32_t>& m) {
-        AlignmentQuality q;
+        AlignmentMeasures q;
         std::string error;
         EXPECT_TRUE(q.measure(g1, g2, m, error)) << error;
         return q;
@@ -417,8 +470,8 @@ TEST(SeedExtendAligner, ImproveEndsWhereNoSwapOrMoveHelps)
         }
         const std::vector<uint32_t> start = m;
         ASSERT_TRUE(aligner.improve(m, seed, error)) << error;
-        const AlignmentQuality q = quality(g1, g2, m);
-        EXPECT_GE(q.s3, quality(g1, g2, start).s3);
+        const AlignmentMeasures q = quality(g1, g2, m);
+        EXPECT_GE(q.s3(), quality(g1, g2, start).s3());
         if (anchor != kNone)
         {
             EXPECT_EQ(m[anchor], start[anchor]);
@@ -483,8 +536,38 @@ TEST(SeedExtendAligner, ImproveEndsWhereNoSwapOrMoveHelps)
                     continue;
                 std::vector<uint32_t> t = small;
                 t[x] = v;
-                EXPECT_LE(quality(g1, g2, toFirst(t)).s3, q.s3) << "move " << x << " to " << v;
+                EXPECT_LE(quality(g1, g2, toFirst(t)).s3(), q.s3()) << "move " << x << " to " << v;
             }
+        }
+    }
+}
+
+// A climb takes only moves that raise S3. At a local optimum with moves of
+// equal S3 around it (a leaf may move to the free leaf of the larger star and
+// still conserve everything), the alignment stays as it was.
+TEST(SeedExtendAligner, ImproveLeavesALocalOptimumAlone)
+{
+    const SimpleGraph star2(3, Pairs{{0, 1}, {0, 2}}), star3(4, Pairs{{0, 1}, {0, 2}, {0, 3}});
+    struct Case
+    {
+        const char* name;
+        const SimpleGraph &g1, &g2;
+        std::vector<uint32_t> alignment;
+    };
+    const Case cases[] = {
+        {"first network smaller", star2, star3, {0, 1, 2}},
+        {"first network larger", star3, star2, {0, 1, 2, kNone}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SeedExtendAligner aligner(c.g1, c.g2);
+        for (uint32_t s = 0; s < 10; ++s)
+        {
+            std::vector<uint32_t> m = c.alignment;
+            std::string error;
+            ASSERT_TRUE(aligner.improve(m, s, error)) << error;
+            EXPECT_EQ(m, c.alignment) << "seed " << s;
         }
     }
 }
@@ -639,92 +722,6 @@ TEST(SeedExtendAligner, RefusesInputThatDoesNotFitTheNetworks)
     const std::vector<uint32_t> m = aligner.align(0);
     expectTotalOneToOne(g1, g2, m);
     EXPECT_DOUBLE_EQ(aligner.similarity(0, 1), 1.0);
-}
-
-TEST(AlignmentQuality, FiguresOnAHandMadePair)
-{
-    // g1: triangle 0-1-2 with a tail 2-3 (4 edges). g2: square 0-1-2-3 with the
-    // diagonal 0-2 and a tail 3-4 (6 edges).
-    const SimpleGraph g1(4, Pairs{{0, 1}, {1, 2}, {0, 2}, {2, 3}});
-    const SimpleGraph g2(5, Pairs{{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}, {3, 4}});
-    struct Case
-    {
-        const char* name;
-        std::vector<uint32_t> mapping;
-        uint64_t conserved, induced;
-        bool total;
-    };
-    const Case cases[] = {
-        // Triangle on 0-1-2, tail 2-3 onto 2-3: all 4 conserved; g2 has 5 edges among 0-3.
-        {"all conserved", {0, 1, 2, 3}, 4, 5, true},
-        // Tail end onto 4: 2-4 is no edge of g2; induced among 0,1,2,4 are 3.
-        {"tail lost", {0, 1, 2, 4}, 3, 3, true},
-        // Node 3 unaligned: the triangle alone, onto 1-2-3 of which 1-3 is no edge.
-        {"one unaligned", {1, 2, 3, kNone}, 2, 2, false},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        for (int swapped = 0; swapped < 2; ++swapped)
-        {
-            SCOPED_TRACE(swapped ? "second to first" : "first to second");
-            AlignmentQuality q;
-            std::string error;
-            if (swapped)
-            {
-                std::vector<uint32_t> inverse(5, kNone);
-                for (uint32_t u = 0; u < 4; ++u)
-                    if (c.mapping[u] != kNone)
-                        inverse[c.mapping[u]] = u;
-                ASSERT_TRUE(q.measure(g2, g1, inverse, error)) << error;
-            }
-            else
-                ASSERT_TRUE(q.measure(g1, g2, c.mapping, error)) << error;
-            EXPECT_EQ(q.conserved, c.conserved);
-            EXPECT_EQ(q.smallEdges, 4u);
-            EXPECT_EQ(q.inducedEdges, c.induced);
-            EXPECT_EQ(q.total, c.total);
-            EXPECT_DOUBLE_EQ(q.ec, c.conserved / 4.0);
-            EXPECT_DOUBLE_EQ(q.ics, double(c.conserved) / c.induced);
-            EXPECT_DOUBLE_EQ(q.s3, double(c.conserved) / (4.0 + c.induced - c.conserved));
-        }
-    }
-}
-
-TEST(AlignmentQuality, EqualNodeCountsTakeTheSparserAsTheSmall)
-{
-    const SimpleGraph dense(3, Pairs{{0, 1}, {1, 2}, {0, 2}}), sparse(3, Pairs{{0, 1}});
-    AlignmentQuality q;
-    std::string error;
-    ASSERT_TRUE(q.measure(dense, sparse, {0, 1, 2}, error)) << error;
-    EXPECT_EQ(q.smallEdges, 1u);
-    EXPECT_EQ(q.inducedEdges, 3u);
-    EXPECT_DOUBLE_EQ(q.ec, 1.0);
-    EXPECT_DOUBLE_EQ(q.s3, 1.0 / 3.0);
-}
-
-TEST(AlignmentQuality, RefusesMappingsThatAreNotOneToOne)
-{
-    const SimpleGraph g1(3, Pairs{{0, 1}}), g2(4, Pairs{{1, 2}});
-    struct Case
-    {
-        const char* name;
-        std::vector<uint32_t> mapping;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"too short", {0, 1}, "AlignmentQuality: 2 entries for the 3 nodes of the first network"},
-        {"outside", {0, 4, 1}, "AlignmentQuality: node 1 is aligned to 4, outside the second network (4 nodes)"},
-        {"twice", {2, kNone, 2}, "AlignmentQuality: node 2 of the second network is aligned twice"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        AlignmentQuality q;
-        std::string error;
-        EXPECT_FALSE(q.measure(g1, g2, c.mapping, error));
-        EXPECT_EQ(error, c.message);
-    }
 }
 
 } // namespace

@@ -35,7 +35,7 @@ double cell(const TestNetworks& t, const Matrix<double>& m, const std::string& n
 
 std::string seqsimName(const DataHolder& d)
 {
-    return "seqsim-" + std::to_string(d._NodeNamesChecksum()) + ".bin";
+    return "seqsim-" + std::to_string(d._SeqSimCacheKey()) + ".bin";
 }
 
 std::string setup(TestNetworks& t, bool& ok)
@@ -251,28 +251,57 @@ TEST_F(SeqSimTest, CacheFile)
     }
 }
 
-// The cache is named after the networks only: a later run uses it even without the text.
-TEST_F(SeqSimTest, SecondRunReadsTheCacheNotTheText)
+// Runs one after another in one folder: the cache serves a later run only when
+// it was made of the same text, group and null value; every run's table is
+// that of its own text. A text that is gone fails the run, as without a cache.
+TEST_F(SeqSimTest, CacheServesOnlyTheSameText)
 {
-    for (int run = 0; run < 2; ++run)
+    struct Run
     {
-        SCOPED_TRACE(run == 0 ? "first run" : "second run");
+        const char* what;
+        const char* text;  // nullptr: no file
+        uint32_t group;
+        double pairNull;
+        bool textRead;
+        double bz;  // the table's cell for (b, z)
+    } runs[] = {
+        {"first text", "b z 0.6\n", 0, 1.0, true, 1 - 0.6},
+        {"the same text: the cache", "b z 0.6\n", 0, 1.0, false, 1 - 0.6},
+        {"another score: the text", "b z 0.3\n", 0, 1.0, true, 1 - 0.3},
+        {"the first text again: its cache", "b z 0.6\n", 0, 1.0, false, 1 - 0.6},
+        {"another null value: the text", "b z 0.6\n", 0, 0.5, true, 1 - 0.6},
+        {"the same text, other group: the text", "z b 0.6\n", 1, 1.0, true, 1 - 0.6},
+        {"no text: fails", nullptr, 0, 1.0, true, 0},
+    };
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.what);
         TestNetworks t;
         buildNetworks(t);
         t.settings.weightSeqSim = 1;  // the final score reads the table, so it is kept
-        if (run == 0)
-            writeFile("seq.txt", "b z 0.6\n");
+        t.settings.seqSimGroup = run.group;
+        t.settings.pairNullValue = run.pairNull;
+        if (run.text)
+            writeFile("seq.txt", run.text);
         else
             std::remove("seq.txt");
-        ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
+        const bool ok = t.prepareAndPrecalc();
         EXPECT_TRUE(contains(t.out, "DataHolder: Loading sequence similarity matrix (seq.txt)\n"));
-        EXPECT_EQ(contains(t.out, "from text file"), run == 0) << t.out;
-        const uint32_t b = t.node(0, "b")->id, z = t.node(1, "z")->id;
-        EXPECT_EQ(t.data.seqSimScores(z, b), 1 - 0.6);
+        EXPECT_EQ(contains(t.out, "from text file"), run.textRead) << t.out;
+        if (!run.text)
+        {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(contains(t.out, "ReadSEQSIMMatrix ERROR: File not found: seq.txt\n")) << t.out;
+            continue;
+        }
+        ASSERT_TRUE(ok) << t.out;
+        const uint32_t b = t.node(0, "b")->id, z = t.node(1, "z")->id, a = t.node(0, "a")->id;
+        EXPECT_EQ(t.data.seqSimScores(z, b), run.bz);
+        EXPECT_EQ(t.data.seqSimScores(z, a), run.pairNull);
         // The sequence term enters the combined table (BLAST absent, weight 1).
         EXPECT_EQ(t.data.combinedScores(z, b), t.data.nodeDistScores(z, b) * t.settings.pairWeightNodeDist +
                                                    t.data.graphletScores(z, b) * t.settings.pairWeightGraphlets +
-                                                   (1 - 0.6) * t.settings.pairWeightSeqSim);
+                                                   run.bz * t.settings.pairWeightSeqSim);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ bool sameTable(const PairTable& a, const PairTable& b)
 
 // Group 0: p <-> q, p -> r, s isolated. Group 1: x -> y, y -> z, z -> y.
 // Graphlet counts differ per node, so that any row or column mix-up shows.
-void buildGraphletNetworks(TestNetworks& t, bool graphlets)
+// Another `variant` gives other counts to the same names.
+void buildGraphletNetworks(TestNetworks& t, bool graphlets, uint32_t variant = 0)
 {
     t.add(0, {{"p", "q"}, {"q", "p"}, {"p", "r"}});
     t.addNode(0, "s");
@@ -61,7 +63,7 @@ void buildGraphletNetworks(TestNetworks& t, bool graphlets)
     if (!graphlets)
         return;
     const char* names[2][4] = {{"p", "q", "r", "s"}, {"x", "y", "z", nullptr}};
-    uint32_t seed = 1;
+    uint32_t seed = 1 + variant * 11;
     for (uint32_t g = 0; g < 2; ++g)
         for (const char* n : names[g])
             if (n)
@@ -76,7 +78,7 @@ void buildGraphletNetworks(TestNetworks& t, bool graphlets)
 
 std::string grsigsName(const DataHolder& d)
 {
-    return "grsigs-" + std::to_string(d._NodeNamesChecksum()) + ".bin";
+    return "grsigs-" + std::to_string(d._GraphletCacheKey()) + ".bin";
 }
 } // namespace
 
@@ -332,6 +334,44 @@ TEST_F(SimilarityTest, SecondRunReusesTheGraphletCache)
         else
             EXPECT_TRUE(sameTable(first, t.data.graphletScores));
     }
+}
+
+// Runs one after another in one folder, on the same names: a table is reused
+// only when it was made of the same counts and null value, and every run's
+// table is that of its own counts.
+TEST_F(SimilarityTest, GraphletCacheFollowsTheCounts)
+{
+    struct Run
+    {
+        const char* what;
+        uint32_t variant;
+        double pairNull;
+        bool computed;
+    } runs[] = {
+        {"first counts", 0, 0.75, true},
+        {"the same again: reused", 0, 0.75, false},
+        {"other counts, same names: computed", 1, 0.75, true},
+        {"the first counts again: their file is reused", 0, 0.75, false},
+        {"the first counts, another null value: computed", 0, 0.5, true},
+    };
+    std::vector<std::string> files;
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        TestNetworks t;
+        t.settings.weightGraphlets = 1;  // keeps the table after preparation
+        t.settings.pairNullValue = run.pairNull;
+        buildGraphletNetworks(t, true, run.variant);
+        ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
+        EXPECT_EQ(contains(t.out, "DataHolder: Precalculating graphlet scores...\n"), run.computed) << t.out;
+        expectTable(t, t.data.graphletScores, calcGraphletDistance);
+        files.push_back(grsigsName(t.data));
+        EXPECT_TRUE(fileExists(files.back()));
+    }
+    // One file per distinct table, with the usual name.
+    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), 3u);
+    for (const std::string& f : files)
+        EXPECT_EQ(f.rfind("grsigs-", 0), 0u) << f;
 }
 
 // Group 0 (ids a=1, b=2) and group 1 (x=1, y=2, z=3), listed by the BLAST file

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,10 +146,102 @@ RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsign
                       " 2>kestan-stderr.txt");
 }
 
+bool becomeUnprivileged()
+{
+    return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
+}
+
+namespace
+{
+// 0 when a child that gave up its rights may execute `binary` (or, with an
+// empty path, just gave them up); 126 when it could not give them up, 127
+// when it cannot reach the binary.
+int unprivilegedCheck(const std::string& binary)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (!becomeUnprivileged())
+            _exit(126);
+        _exit(binary.empty() || access(binary.c_str(), X_OK) == 0 ? 0 : 127);
+    }
+    int st = 0;
+    if (pid < 0 || waitpid(pid, &st, 0) != pid || !WIFEXITED(st))
+        return 126;
+    return WEXITSTATUS(st);
+}
+
+std::string copyDir;
+pid_t copyOwner = 0;
+
+// Only by the process that made it: a forked child that exits must leave it.
+void removeCopy()
+{
+    if (!copyDir.empty() && getpid() == copyOwner)
+        (void)!system(("rm -rf '" + copyDir + "'").c_str());
+}
+
+// A copy of kestan that nobody may execute, in a folder of its own; empty if
+// none can be made.
+std::string reachableCopy(std::string& why)
+{
+    char tmpl[] = "/tmp/kestan-unprivileged-XXXXXX";
+    if (!mkdtemp(tmpl) || chmod(tmpl, 0755) != 0)
+    {
+        why = std::string("cannot make a folder for a copy of kestan: ") + strerror(errno);
+        return "";
+    }
+    copyDir = tmpl;
+    copyOwner = getpid();
+    atexit(removeCopy);
+    const std::string copy = copyDir + "/kestan";
+    std::ifstream in(KESTAN_BINARY, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    if (!in || !out || chmod(copy.c_str(), 0755) != 0)
+    {
+        why = "cannot copy " + std::string(KESTAN_BINARY) + " to " + copy;
+        return "";
+    }
+    return copy;
+}
+}  // namespace
+
+std::string unprivilegedSkipReason(bool runsKestan)
+{
+    static const bool canDrop = unprivilegedCheck("") == 0;
+    if (!canDrop)
+        return "this process cannot give up its rights (root without the right to change its user)";
+    if (runsKestan && unprivilegedKestan().empty())
+        return "there is no copy of kestan that a user without special rights may run";
+    return "";
+}
+
+const std::string& unprivilegedKestan()
+{
+    // A build in a private folder (a clone in root's home) is out of reach of
+    // nobody: then a copy of the binary runs, which is the same program.
+    static const std::string path = [] {
+        if (unprivilegedCheck(KESTAN_BINARY) == 0)
+            return std::string(KESTAN_BINARY);
+        std::string why;
+        const std::string copy = reachableCopy(why);
+        if (!copy.empty() && unprivilegedCheck(copy) == 0)
+            return copy;
+        fprintf(stderr, "%s\n", why.c_str());
+        return std::string();
+    }();
+    return path;
+}
+
 RunResult runKestanUnprivileged(const std::vector<std::string>& args)
 {
-    int out[2];
     RunResult r{-1, "", ""};
+    const std::string binary = unprivilegedKestan();
+    if (binary.empty())
+        return r;
+    int out[2];
     if (pipe(out) != 0)
         return r;
     const pid_t pid = fork();
@@ -157,14 +250,14 @@ RunResult runKestanUnprivileged(const std::vector<std::string>& args)
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        if (!becomeUnprivileged())
             _exit(126);
         unsetenv("KESTAN_SEED");
-        std::vector<char*> argv{const_cast<char*>(KESTAN_BINARY)};
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(KESTAN_BINARY, argv.data());
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);

@@ -48,6 +48,14 @@ RunResult runKestanWithAddressLimit(const std::vector<std::string>& args, unsign
 // The same as a user without special rights: as root, the program runs as
 // nobody (uid and gid 65534), so that file permissions apply to it.
 RunResult runKestanUnprivileged(const std::vector<std::string>& args);
+// Gives up root's rights in this process (to nobody); true when not root.
+bool becomeUnprivileged();
+// The kestan binary that runKestanUnprivileged runs: the build's, or a copy
+// when nobody cannot reach the build folder; empty when there is none.
+const std::string& unprivilegedKestan();
+// Why a test as a user without special rights (running kestan, if runsKestan)
+// cannot run here; empty if it can.
+std::string unprivilegedSkipReason(bool runsKestan);
 // The program's output without the lines "Worker thread #N started." and
 // "Worker thread #N exiting.": the workers print them at their own pace, so
 // they may fall between any two lines of the main thread.

@@ -75,7 +75,10 @@ AlignCommand::AlignCommand(CLI::App& app)
     _sub->add_option("--threads", _threads, "Worker threads (default 0: one per processor)")->type_name("N");
     _sub->add_option("--pop", _pop, "Population size of the search (default " + std::to_string(kDefaultPop) + ")")
         ->type_name("N");
-    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance");
+    CLI::Option* prematch = _sub->add_flag("--prematch", _prematch,
+                                           "Pair proteins of the same name in advance (default: when at least half "
+                                           "the proteins of the smaller network have a namesake in the other)");
+    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance")->excludes(prematch);
     _sub->add_flag("--no-graphlets", _noGraphlets, "Align without graphlet signatures");
     _sub->add_option("--blast", _blast, "kestan's BLAST score matrix (group 1 = NET1, 2 = NET2)")->type_name("F");
     _sub->add_option("--seqsim", _seqsim, "Sequence similarities, each line a protein of NET1, one of NET2, a value")
@@ -200,8 +203,13 @@ int AlignCommand::run()
     for (int k = 0; k < 2; ++k)
         if (!_WriteSif(_side[k]))
             return 1;
+    if (!_blast.empty() && !_LinkBlast())
+        return 1;
     if (_resume && !_CheckResume())
         return 1;
+    if (!_resume)
+        _noPrematch = !ToolCommon::choosePrematch(kName, _side[0].net, _side[1].net,
+                                                  _prematch ? 1 : _noPrematch ? -1 : 0);
     if (!_noGraphlets)
         for (int k = 0; k < 2; ++k)
             if (!_Signatures(_side[k], labels[k]))
@@ -232,11 +240,19 @@ int AlignCommand::run()
     if (!_seed.empty())
         child.setEnvironment("KESTAN_SEED", _seed);
     const time_t launched = time(nullptr);
+    const double kestanBegan = KestanProcess::monotonicNow();
     std::string error;
     if (!child.run(deadline, isatty(STDERR_FILENO) != 0, error))
     {
         ToolCommon::say(kName, error);
         return 1;
+    }
+    if (child.searchBegan)
+    {
+        char ended[128];
+        snprintf(ended, sizeof(ended), "the search ended after %u rounds (best EC %.4f); kestan ran %.1f s",
+                 child.rounds, child.bestEC, KestanProcess::monotonicNow() - kestanBegan);
+        ToolCommon::say(kName, ended);
     }
     if (!child.exited || child.exitStatus != 0)
     {

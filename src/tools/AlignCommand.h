@@ -52,6 +52,9 @@ class AlignCommand
 
     bool _WriteSif(Side& side);
     bool _Signatures(Side& side, const char* label);
+    // Points _blast at a link in the work folder, where kestan keeps the
+    // table it caches next to the text.
+    bool _LinkBlast();
     std::vector<std::string> _KestanArgs(unsigned maxSecs) const;
     // Writes PREFIX.state with seed alignments for kestan to resume; on failure
     // says why and leaves the plain start.
@@ -70,7 +73,8 @@ class AlignCommand
     unsigned _maxSecs = 600;
     unsigned _threads = 0;
     unsigned _pop = kDefaultPop;
-    bool _noPrematch = false;
+    bool _prematch = false;
+    bool _noPrematch = false; // after run() has chosen: not prematching
     bool _noGraphlets = false;
     bool _resume = false;
     std::string _seed; // KESTAN_SEED for kestan; empty: kestan's environment as it is

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "ContentHash.h"
 #include "KestanProcess.h"
 #include "KestanResults.h"
+#include "PhaseProgress.h"
 #include "RunSeed.h"
 #include "SeedStart.h"
 #include "SignatureLine.h"
@@ -112,8 +115,48 @@ bool AlignCommand::_Signatures(Side& side, const char* label)
     }
 
     ToolCommon::say(kName, std::string("counting the graphlet signatures of ") + label + " (" + side.path + ")");
-    side.sigs = SignatureMaker::count(net, _threads);
+    PhaseProgress progress(kName, std::string("counted the graphlet signatures of ") + label);
+    side.sigs = SignatureMaker::count(net, _threads, &progress);
     return ToolCommon::writeText(kName, path, SignatureMaker::text(net, side.sigs, true));
+}
+
+bool AlignCommand::_LinkBlast()
+{
+    // kestan caches the BLAST table as the text's path plus ".bin" and trusts
+    // that file whatever the text holds now. Behind one link name, the file's
+    // identity is kept beside the link, and a table cached for another file
+    // (or an earlier state of this one) is removed before kestan can read it.
+    struct stat st;
+    if (stat(_blast.c_str(), &st) != 0)
+    {
+        ToolCommon::say(kName, "cannot read \"" + _blast + "\": " + strerror(errno));
+        return false;
+    }
+    char id[160];
+    snprintf(id, sizeof(id), "%llu %llu %lld %lld.%09ld\n", (unsigned long long)st.st_dev,
+             (unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec,
+             (long)st.st_mtim.tv_nsec);
+    const std::string link = _workDir + "/blast.txt", idFile = link + ".id";
+    const std::string identity = _blast + "\n" + id;
+    std::string old, target;
+    char buf[4096];
+    const ssize_t n = readlink(link.c_str(), buf, sizeof(buf));
+    if (n > 0)
+        target.assign(buf, size_t(n));
+    if (!(readWhole(idFile, old) && old == identity && target == _blast))
+    {
+        unlink((link + ".bin").c_str());
+        unlink(link.c_str());
+        if (symlink(_blast.c_str(), link.c_str()) != 0)
+        {
+            ToolCommon::say(kName, "cannot link \"" + _blast + "\" into the work folder: " + strerror(errno));
+            return false;
+        }
+        if (!ToolCommon::writeText(kName, idFile, identity))
+            return false;
+    }
+    _blast = link;
+    return true;
 }
 
 std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
@@ -134,7 +177,7 @@ std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
         if (_noPrematch)
             a.push_back("--no-prematch");
     }
-    a.insert(a.end(), {"--logfile", _logPath, "--threads", std::to_string(_threads), "--no-workfiles"});
+    a.insert(a.end(), {"--logfile", _logPath, "--threads", std::to_string(_threads)});
     if (maxSecs > 0)
         a.insert(a.end(), {"--maxsecs", std::to_string(maxSecs)});
     a.insert(a.end(), _kestanOptions.begin(), _kestanOptions.end());

@@ -51,7 +51,7 @@ int AlignCommand::_Finish()
         results.varGroup = state.varGroup;
 
     // S is the side whose proteins are all aligned: the smaller one.
-    const int s = _side[1].net.nodeCount() < _side[0].net.nodeCount() ? 1 : 0;
+    const int s = AlignmentMeasures::firstIsSmall(_side[0].net.nodeCount(), _side[1].net.nodeCount()) ? 0 : 1;
     const PlainNetwork& S = _side[s].net;
     const PlainNetwork& L = _side[1 - s].net;
     std::vector<uint32_t> map(S.nodeCount(), kNone);

@@ -85,7 +85,7 @@ int EvalCommand::run()
     for (int g = 0; g < 2; ++g)
         if (!ToolCommon::readNetwork(kName, _net[g], _format, _group[g], net[g]))
             return 1;
-    const bool sIsNet1 = net[0].nodeCount() <= net[1].nodeCount();
+    const bool sIsNet1 = AlignmentMeasures::firstIsSmall(net[0].nodeCount(), net[1].nodeCount());
     const PlainNetwork& S = net[sIsNet1 ? 0 : 1];
     const PlainNetwork& L = net[sIsNet1 ? 1 : 0];
 

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "PhaseProgress.h"
 #include "PlainNetwork.h"
 #include "SignatureMaker.h"
 #include "ToolCommon.h"
@@ -23,7 +24,7 @@ GraphletsCommand::GraphletsCommand(CLI::App& app)
     _sub->add_option("--group", _group, "The group to read from an NTW file that holds two")->type_name("NAME");
     _sub->footer("The network is read as an undirected simple graph: directions, self-loops and repeated "
                  "interactions are dropped (one line on standard error says so). A progress bar is drawn on "
-                 "standard error.");
+                 "standard error when it is a terminal, else one line gives the time of the count.");
 }
 
 bool GraphletsCommand::selected() const
@@ -36,6 +37,7 @@ int GraphletsCommand::run()
     PlainNetwork net;
     if (!ToolCommon::readNetwork(kName, _net, _format, _group, net))
         return 1;
-    std::vector<SignatureMaker::Counts> rows = SignatureMaker::count(net, _threads);
+    PhaseProgress progress(kName, "counted the graphlet signatures of " + _net);
+    std::vector<SignatureMaker::Counts> rows = SignatureMaker::count(net, _threads, &progress);
     return ToolCommon::writeText(kName, _output, SignatureMaker::text(net, rows, false)) ? 0 : 1;
 }

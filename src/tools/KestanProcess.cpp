@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ConsoleLines.h"
+
 namespace
 {
 const int kForwarded[] = {SIGINT, SIGTERM, SIGHUP};
@@ -75,6 +77,17 @@ double KestanProcess::monotonicNow()
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void KestanProcess::_Lines(int console, const std::string& text)
+{
+    (void)!write(console, text.data(), text.size());
+    size_t start = 0, nl;
+    while ((nl = text.find('\n', start)) != std::string::npos)
+    {
+        _Line(text.substr(start, nl - start));
+        start = nl + 1;
+    }
 }
 
 void KestanProcess::_Line(const std::string& line)
@@ -195,7 +208,10 @@ bool KestanProcess::run(double deadline, bool showStatus, std::string& error)
 
     bool stopPending = false, outOpen = true;
     double lastStatus = 0;
-    std::string partial;
+    // kestan draws every frame of its bars when its console is no terminal;
+    // the file and the tail keep the last frame of each.
+    ConsoleLines lines;
+    std::string done;
     int status = 0;
     char buf[65536];
     for (;;)
@@ -241,15 +257,9 @@ bool KestanProcess::run(double deadline, bool showStatus, std::string& error)
             ssize_t n = read(out[0], buf, sizeof(buf));
             if (n > 0)
             {
-                (void)!write(console, buf, size_t(n));
-                partial.append(buf, size_t(n));
-                size_t start = 0, nl;
-                while ((nl = partial.find('\n', start)) != std::string::npos)
-                {
-                    _Line(partial.substr(start, nl - start));
-                    start = nl + 1;
-                }
-                partial.erase(0, start);
+                done.clear();
+                lines.feed(buf, size_t(n), done);
+                _Lines(console, done);
             }
             else if (n == 0 || errno != EINTR)
             {
@@ -276,8 +286,13 @@ bool KestanProcess::run(double deadline, bool showStatus, std::string& error)
             break;
         }
     }
-    if (!partial.empty())
-        _Line(partial);
+    done.clear();
+    lines.finish(done);
+    if (!done.empty())
+    {
+        (void)!write(console, done.data(), done.size());
+        _Line(done);
+    }
     if (showStatus && searchBegan)
         fputs("\n", stderr);
     closeFd(out[0]);

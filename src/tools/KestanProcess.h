@@ -43,6 +43,8 @@ class KestanProcess
     std::vector<std::string> tail;
 
   private:
+    // Writes whole lines to the console file and reads them.
+    void _Lines(int console, const std::string& text);
     void _Line(const std::string& line);
 
     std::string _binary;

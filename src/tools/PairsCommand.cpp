@@ -31,7 +31,7 @@ std::vector<uint64_t> degrees(const PlainNetwork& n)
 // signatures: by conserved interactions, then by degree distance.
 bool complete(const PlainNetwork* net, const std::string* paths, Pairs& pairs, uint32_t& added)
 {
-    const int s = net[1].nodeCount() < net[0].nodeCount() ? 1 : 0;
+    const int s = AlignmentMeasures::firstIsSmall(net[0].nodeCount(), net[1].nodeCount()) ? 0 : 1;
     const PlainNetwork& S = net[s];
     const PlainNetwork& L = net[1 - s];
     std::vector<uint32_t> map(S.nodeCount(), kNone);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "AlignmentMeasures.h"
+#include "PhaseProgress.h"
 #include "SeedExtendAligner.h"
 #include "SignatureMaker.h"
 #include "SimpleGraph.h"
@@ -20,9 +21,10 @@ namespace
 {
 const char* kName = "seed";
 
-std::vector<SeedExtendAligner::Signature> signatures(const PlainNetwork& net, unsigned threads)
+std::vector<SeedExtendAligner::Signature> signatures(const PlainNetwork& net, unsigned threads, const char* label)
 {
-    std::vector<SignatureMaker::Counts> rows = SignatureMaker::count(net, threads);
+    PhaseProgress progress(kName, std::string("counted the graphlet signatures of ") + label);
+    std::vector<SignatureMaker::Counts> rows = SignatureMaker::count(net, threads, &progress);
     return std::vector<SeedExtendAligner::Signature>(rows.begin(), rows.end());
 }
 } // namespace
@@ -45,7 +47,10 @@ SeedCommand::SeedCommand(CLI::App& app)
                                       "alignment")
         ->type_name("S");
     _sub->add_flag("--no-graphlets", _noGraphlets, "Compare proteins by their degrees instead of graphlet signatures");
-    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance");
+    CLI::Option* prematch = _sub->add_flag("--prematch", _prematch,
+                                           "Pair proteins of the same name in advance (default: when at least half "
+                                           "the proteins of the smaller network have a namesake in the other)");
+    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance")->excludes(prematch);
     _sub->add_option("--seqsim", _seqsim, "Sequence similarities, each line a protein of NET1, one of NET2, a value "
                                           "from 0 to 1; they weigh as much as the topology")
         ->type_name("F");
@@ -132,14 +137,19 @@ int SeedCommand::run()
     const SimpleGraph g2(uint32_t(_net[1].nodeCount()), _net[1].edges);
     SeedExtendAligner aligner(g1, g2);
     std::string error;
-    if (!_noGraphlets && !aligner.setSignatures(signatures(_net[0], _threads), signatures(_net[1], _threads), error))
+    if (!_noGraphlets)
     {
-        ToolCommon::say(kName, error);
-        return 1;
+        // One after the other, so that the lines come in order.
+        const std::vector<SeedExtendAligner::Signature> first = signatures(_net[0], _threads, "NET1");
+        if (!aligner.setSignatures(first, signatures(_net[1], _threads, "NET2"), error))
+        {
+            ToolCommon::say(kName, error);
+            return 1;
+        }
     }
     if (!_seqsim.empty() && !_ReadSequence(aligner))
         return 1;
-    if (!_noPrematch)
+    if (ToolCommon::choosePrematch(kName, _net[0], _net[1], _prematch ? 1 : _noPrematch ? -1 : 0))
     {
         std::vector<std::pair<uint32_t, uint32_t>> same;
         for (uint32_t u = 0; u < _net[0].nodeCount(); ++u)
@@ -168,7 +178,7 @@ int SeedCommand::run()
         drawn = aligner.alignMany(pool, seeds);
     }
     // The measures with the smaller network as S, as the pipeline reports them.
-    const int s = _net[1].nodeCount() < _net[0].nodeCount() ? 1 : 0;
+    const int s = AlignmentMeasures::firstIsSmall(_net[0].nodeCount(), _net[1].nodeCount()) ? 0 : 1;
     size_t best = 0;
     AlignmentMeasures bestMeasures;
     for (size_t d = 0; d < drawn.size(); ++d)

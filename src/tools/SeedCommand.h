@@ -37,5 +37,6 @@ class SeedCommand
     unsigned _draws = 1;
     uint32_t _seed = 1;
     bool _noGraphlets = false;
+    bool _prematch = false;
     bool _noPrematch = false;
 };

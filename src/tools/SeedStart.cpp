@@ -11,8 +11,9 @@
 
 #include "Agent.h"
 #include "AgentMgr.h"
-#include "AlignmentQuality.h"
+#include "AlignmentMeasures.h"
 #include "CmdlineParser.h"
+#include "ConsoleLines.h"
 #include "Evo.h"
 #include "ProgramState.h"
 #include "ProteinNode.h"
@@ -110,13 +111,21 @@ bool SeedStart::write(unsigned seeds, uint32_t base, unsigned threads, std::stri
         error = "cannot work in \"" + _workDir + "\": " + strerror(errno);
         return false;
     }
-    ConsoleToFile console(_consoleFile);
-    if (!console.ok)
+    bool built;
     {
-        error = "cannot write \"" + _consoleFile + "\": " + strerror(errno);
-        return false;
+        ConsoleToFile console(_consoleFile);
+        if (!console.ok)
+        {
+            error = "cannot write \"" + _consoleFile + "\": " + strerror(errno);
+            return false;
+        }
+        built = _Build(seeds, base, threads, error);
     }
-    return _Build(seeds, base, threads, error);
+    // The preparation's bars drew every frame into the file; the last frame
+    // of each is kept (the file as it was if that fails: it is only read by
+    // people).
+    ConsoleLines::tidyFile(_consoleFile);
+    return built;
 }
 
 bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error)
@@ -195,7 +204,7 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
     const uint32_t nVar = gv.nodeCount(), nRef = gr.nodeCount();
     for (const std::vector<uint32_t>& m : alignments)
     {
-        AlignmentQuality q;
+        AlignmentMeasures q;
         if (!q.measure(gv, gr, m, error))
             return false;
         std::vector<uint32_t> ids(size_t(nVar) + nRef, 0);
@@ -212,8 +221,8 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
             return false;
         }
         ++agents;
-        bestEC = std::max(bestEC, q.ec);
-        bestS3 = std::max(bestS3, q.s3);
+        bestEC = std::max(bestEC, q.ec());
+        bestS3 = std::max(bestS3, q.s3());
     }
     state.startTime = int64_t(time(nullptr));
     if (!state.SaveState(_statePath))

@@ -4,36 +4,32 @@
 
 #include "GraphletCounter.h"
 #include "PlainNetwork.h"
-#include "ProgressBar.h"
+#include "PhaseProgress.h"
 #include "SignatureLine.h"
 #include "SimpleGraph.h"
 #include "ThreadPool.h"
 
-std::vector<SignatureMaker::Counts> SignatureMaker::count(const PlainNetwork& net, unsigned threads)
+std::vector<SignatureMaker::Counts> SignatureMaker::count(const PlainNetwork& net, unsigned threads,
+                                                          PhaseProgress* progress)
 {
     static_assert(GraphletCounter::kOrbits == GRAPHLET_ORBITS, "one orbit numbering");
     SimpleGraph graph(uint32_t(net.nodeCount()), net.edges);
     GraphletCounter counter(graph);
+    auto step = [progress](double share) {
+        if (progress)
+            progress->at(share);
+    };
+    if (threads == 1)
+        counter.run(1, step);
+    else
     {
-        const unsigned steps = 1000;
-        ProgressBar bar(steps, stderr);
-        auto step = [&](double share)
-        {
-            bar.current = unsigned(share * steps + 0.5);
-            bar.Update(false);
-        };
-        if (threads == 1)
-            counter.run(1, step);
-        else
-        {
-            // Silent: standard output may carry the signatures.
-            ThreadPool pool(nullptr);
-            pool.start(threads);
-            counter.run(pool, step);
-        }
-        bar.current = steps;
-        bar.Update(false);
+        // Silent: standard output may carry the signatures.
+        ThreadPool pool(nullptr);
+        pool.start(threads);
+        counter.run(pool, step);
     }
+    if (progress)
+        progress->end();
     std::vector<Counts> rows(net.nodeCount());
     for (uint32_t v = 0; v < rows.size(); ++v)
         rows[v] = counter.signature(v);

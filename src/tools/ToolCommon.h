@@ -16,6 +16,12 @@ class ToolCommon
     // self-loops and repeated interactions.
     static bool readNetwork(const char* command, const std::string& path, const std::string& format,
                             const std::string& group, PlainNetwork& net, bool keepDirections = false);
+    // Whether to pair proteins of the same name in advance. `forced` above 0
+    // (--prematch) or below (--no-prematch) decides; otherwise only when at
+    // least half the proteins of the smaller network have a namesake in the
+    // other, as two versions of one network have and two species mostly have
+    // not. Says which was chosen and why.
+    static bool choosePrematch(const char* command, const PlainNetwork& net1, const PlainNetwork& net2, int forced);
     // Writes `text` to `path` through a temporary file, or to standard output
     // when `path` is empty. On failure says why and returns false.
     static bool writeText(const char* command, const std::string& path, const std::string& text);

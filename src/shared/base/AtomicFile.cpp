@@ -232,6 +232,8 @@ bool AtomicFile::write(const void* data, size_t length)
     return false;
 }
 
+AtomicFile::PlaceCalls AtomicFile::placeCalls = {syncFile, ::rename, syncParentDir};
+
 bool AtomicFile::commit()
 {
     bool ok = false;
@@ -240,11 +242,11 @@ bool AtomicFile::commit()
     case Mode::Temporary:
         // On the disk before the rename: otherwise a crash soon after could
         // leave an empty file under the final name.
-        ok = !ferror(_file) && syncFile(_file) && rename(_tmpPath.c_str(), _path.c_str()) == 0;
+        ok = !ferror(_file) && placeCalls.sync(_file) && placeCalls.rename(_tmpPath.c_str(), _path.c_str()) == 0;
         if (ok)
         {
             _tmpPath.clear();
-            syncParentDir(_path);  // the rename itself; the file is complete either way
+            placeCalls.syncDir(_path);  // the rename itself; the file is complete either way
         }
         break;
     case Mode::Direct: ok = fflush(_file) == 0 && !ferror(_file); break;

@@ -37,6 +37,17 @@ public:
     static const int kStaleSeconds = 10;
     static void removeStaleTemps(const std::string& path);
 
+    // The calls that put a temporary file in place at commit; a test may
+    // replace them to see their order. The defaults are syncFile, rename(2)
+    // and syncParentDir.
+    struct PlaceCalls
+    {
+        bool (*sync)(FILE* f);
+        int (*rename)(const char* from, const char* to);
+        bool (*syncDir)(const std::string& path);
+    };
+    static PlaceCalls placeCalls;
+
 private:
     enum class Mode
     {

@@ -71,6 +71,11 @@ public:
     // Checksum of the node names (variable ids, then reference ids) naming the
     // graphlet and sequence caches.
     uint32_t _NodeNamesChecksum() const;
+    // The numbers in the cache file names: the names checksum continued over
+    // everything else the table is made of, so that a changed signature or
+    // sequence file makes a new cache instead of reusing a stale one.
+    uint32_t _GraphletCacheKey() const;
+    uint32_t _SeqSimCacheKey() const;
     // Pool job: one row of the graphlet table; item is the reference node's index.
     static void _CalcGrletMatrixRow(MTRand& rng, void* item, void* context, void* extra);
     // The node lists of the two roles, valid before _CalcMisc has set maxNodeId.

@@ -2,13 +2,37 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "Adler32.h"
 #include "DataHolder.h"
 #include "ProgressBar.h"
 #include "ProteinHolder.h"
 #include "ProteinNode.h"
 #include "TextUtils.h"
 #include "UserSettings.h"
+
+uint32_t DataHolder::_SeqSimCacheKey() const
+{
+    uint32_t c = _NodeNamesChecksum();
+    // The table is made of the text, read as the named group's file, with the
+    // null value in every cell the text leaves out.
+    const uint32_t group = settings.seqSimGroup;
+    const double null = settings.pairNullValue;
+    c = adler32(c, reinterpret_cast<const unsigned char*>(&group), sizeof(group));
+    c = adler32(c, reinterpret_cast<const unsigned char*>(&null), sizeof(null));
+    // Checksumming the text costs far less than parsing it. A text that cannot
+    // be read keys no file that a readable one has made.
+    FILE* f = fopen(settings.seqSimFile.c_str(), "rb");
+    if (!f)
+        return c;
+    std::vector<unsigned char> buffer(1 << 20);
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), f)) > 0)
+        c = adler32(c, buffer.data(), n);
+    fclose(f);
+    return c;
+}
 
 bool DataHolder::_SetupSEQSIMMatrix()
 {
@@ -17,7 +41,7 @@ bool DataHolder::_SetupSEQSIMMatrix()
     printf("DataHolder: Loading sequence similarity matrix (%s)\n", settings.seqSimFile.c_str());
 
     char filename[64];
-    snprintf(filename, sizeof(filename), "seqsim-%u.bin", _NodeNamesChecksum());
+    snprintf(filename, sizeof(filename), "seqsim-%u.bin", _SeqSimCacheKey());
     const uint32_t w = uint32_t(_VarNodes().size() + 1), h = uint32_t(_RefNodes().size() + 1);
 
     Matrix<double> m;

@@ -228,6 +228,18 @@ uint32_t DataHolder::_NodeNamesChecksum() const
     return c;
 }
 
+uint32_t DataHolder::_GraphletCacheKey() const
+{
+    uint32_t c = _NodeNamesChecksum();
+    for (const std::vector<ProteinNode*>* list : {&_VarNodes(), &_RefNodes()})
+        for (const ProteinNode* n : *list)
+            c = adler32(c, reinterpret_cast<const unsigned char*>(n->proto->graphletCounts),
+                        sizeof(n->proto->graphletCounts));
+    // The border of the table holds the null value.
+    const double null = settings.pairNullValue;
+    return adler32(c, reinterpret_cast<const unsigned char*>(&null), sizeof(null));
+}
+
 namespace
 {
 // What the degree distance reads of a node, as the key of its class.
@@ -310,7 +322,7 @@ void DataHolder::_SetupNodeDistanceMatrix()
 void DataHolder::_SetupGraphletMatrix()
 {
     char filename[64];
-    snprintf(filename, sizeof(filename), "grsigs-%u.bin", _NodeNamesChecksum());
+    snprintf(filename, sizeof(filename), "grsigs-%u.bin", _GraphletCacheKey());
     const uint64_t w = _VarNodes().size() + 1, h = _RefNodes().size() + 1;
 
     if (!proteins->graphletsLoaded)

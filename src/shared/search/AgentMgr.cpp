@@ -253,4 +253,13 @@ void AgentMgr::DropIncompatible()
     }
     if (dropped)
         Compact();
+    // The cached scores of the agents kept, and the mappings and caches of
+    // the retired ones, belong to the data before: the kept ones score again,
+    // and no retired one is reused (its prematched positions, which a new
+    // mapping does not touch, would keep the old pairs and scores).
+    for (Agent* a : agents)
+        a->makeDirty();
+    for (Agent* a : freeAgents)
+        delete a;
+    freeAgents.clear();
 }

@@ -34,7 +34,8 @@ public:
     void DropDuplicates();
     Agent* GetRandomAgent(MTRand& rng) const;
     Agent* GetRandomAgent(MTRand& rng, uint32_t k) const;
-    // After the data was (re)prepared: retires agents that no longer fit it.
+    // After the data was (re)prepared: retires agents that no longer fit it,
+    // marks the others' scores stale and empties the free list.
     void DropIncompatible();
 
     std::vector<Agent*> agents;
