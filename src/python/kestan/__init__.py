@@ -63,7 +63,7 @@ class _Side:
         elif hasattr(given, "nodes") and hasattr(given, "edges") and hasattr(given, "is_directed"):
             if given.is_directed():
                 warnings.warn("%s is directed; kestan aligns it as an undirected graph" % label, stacklevel=4)
-            self._build(list(given.nodes()), given.edges())
+            self._build_graph(given)
         else:
             try:
                 pairs = iter(given)
@@ -73,6 +73,20 @@ class _Side:
             self._build(None, pairs)
         if self.net.dropped:
             warnings.warn("%s: read as an undirected simple graph: %s" % (label, self.net.dropped), stacklevel=4)
+
+    def _build_graph(self, g):
+        # The common case in one pass each, without the checks pairs need.
+        nodes = list(g.nodes())
+        index = {n: i for i, n in enumerate(nodes)}
+        names = [n if type(n) is str else str(n) for n in nodes]
+        if len(set(names)) != len(names):
+            seen = set()
+            twice = next(n for n in names if n in seen or seen.add(n))
+            raise ValueError("%s: two proteins are both named %r" % (self.label, twice))
+        pairs = [(index[a], index[b]) for a, b in g.edges()]
+        self.net = _kestan.Network.from_edges(names, pairs, self.label)
+        self.path = None
+        self.nodes = None if all(type(n) is str for n in nodes) else dict(zip(names, nodes))
 
     def _build(self, nodes, edges):
         index = {}
