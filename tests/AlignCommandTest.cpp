@@ -414,6 +414,15 @@ TEST_F(AlignCommand, KestanReusesItsTablesOnlyWhileTheirInputsAreUnchanged)
         EXPECT_FALSE(fileExists("scores.txt.bin"));
         EXPECT_EQ(system("ls w.work/grsigs-*.bin w.work/conn-matrix-*.bin w.work/blast.txt.bin >/dev/null 2>&1"), 0);
     }
+    // The seeded start prepares in the work folder too, from the same tables.
+    RunResult r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "--maxsecs", "0", "--blast",
+                            "scores.txt", "-o", "w", "--", "--maxiter", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string seedConsole = readFile("w.work/kestan-seed-console.txt");
+    EXPECT_TRUE(contains(seedConsole, "DataHolder: Done!\n")) << seedConsole;
+    EXPECT_FALSE(contains(seedConsole, "DataHolder: Precalculating graphlet scores...\n")) << seedConsole;
+    EXPECT_FALSE(contains(seedConsole, "ReadBLASTMatrix: Reading text (may take a while)...\n")) << seedConsole;
+    EXPECT_NE(system("ls *.bin >/dev/null 2>&1"), 0);
 }
 
 TEST_F(AlignCommand, InterruptEndsTheSearchAndSaves)

@@ -244,6 +244,30 @@ TEST(AlignmentMeasures, BothGraphFormsAndBothDirectionsAgreeOnRandomPairs)
     }
 }
 
+// The largest conserved component is the one with the most interactions, and
+// among those the one with the most proteins, whichever comes first: here a
+// triangle (3 proteins) and a path (4 proteins) of three interactions each,
+// aligned to themselves, in both forms of the networks.
+TEST(AlignmentMeasures, LargestConservedComponentTiesGoToMoreProteins)
+{
+    const Pairs triangleFirst = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 6}};
+    const Pairs pathFirst = {{0, 1}, {1, 2}, {2, 3}, {4, 5}, {5, 6}, {6, 4}};
+    for (const Pairs* edges : {&triangleFirst, &pathFirst})
+    {
+        SCOPED_TRACE(edges == &triangleFirst ? "triangle first" : "path first");
+        std::vector<uint32_t> identity(7);
+        std::iota(identity.begin(), identity.end(), 0u);
+        const PlainNetwork n = network(7, *edges);
+        const SimpleGraph g(7, *edges);
+        for (const AlignmentMeasures& m : {AlignmentMeasures::of(n, n, identity), AlignmentMeasures::of(g, g, identity)})
+        {
+            EXPECT_EQ(m.lccsEdges, 3u);
+            EXPECT_EQ(m.lccsNodes, 4u);
+            EXPECT_DOUBLE_EQ(m.lccs(), 0.5);
+        }
+    }
+}
+
 TEST(AlignmentMeasures, RefusesMappingsThatAreNotOneToOne)
 {
     const SimpleGraph g1(3, Pairs{{0, 1}}), g2(4, Pairs{{1, 2}});

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -213,7 +214,7 @@ TEST_F(EndToEnd, RenamedCopyIsAlignedPerfectly)
 
 TEST_F(EndToEnd, StopAfterThreeRoundsThenResume)
 {
-    writePair();
+    writeImperfectPair();  // a round limit, not a perfect alignment, ends each run
     writeFile("a.ntw", "header\n");
     RunResult r = runKestan(withArgs(pairArgs(), {"--ntw", "a.ntw", "--pop", "6", "--maxiter", "3", "--save",
                                                   "r.state", "--config", "edgeSubstitutedGEDScore=1"}));
@@ -678,7 +679,7 @@ TEST_F(EndToEnd, ReadOnlyDirectorySavesInPlace)
     const std::string why = unprivilegedSkipReason(true);
     if (!why.empty())
         GTEST_SKIP() << why;
-    writePair();
+    writeImperfectPair();  // the round limits end the runs
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(mkdir("ro", 0777), 0);
     ASSERT_EQ(chmod("ro", 0777), 0);  // past the umask
@@ -713,6 +714,119 @@ TEST_F(EndToEnd, PopulationThatCannotFitIsRefused)
     EXPECT_NE(r.out.find("Something isn't right, exiting. Re-check your settings.\n"), std::string::npos);
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_FALSE(fileExists("p.state"));
+}
+
+// Peak resident memory of one run of kestan, in bytes: measured in a child of
+// its own, whose children's usage covers that run alone.
+uint64_t peakResidentBytes(const std::vector<std::string>& args)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        std::string cmd = "unset KESTAN_SEED; exec '" + std::string(KESTAN_BINARY) + "'";
+        for (const std::string& a : args)
+            cmd += " '" + a + "'";
+        const int status = system((cmd + " >/dev/null 2>&1").c_str());
+        struct rusage ru;
+        long kib = status == 0 && getrusage(RUSAGE_CHILDREN, &ru) == 0 ? ru.ru_maxrss : 0;
+        (void)!write(fds[1], &kib, sizeof(kib));
+        _exit(0);
+    }
+    close(fds[1]);
+    long kib = 0;
+    if (read(fds[0], &kib, sizeof(kib)) != ssize_t(sizeof(kib)))
+        kib = 0;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return uint64_t(kib) * 1024;
+}
+
+// Random connected networks of n proteins and 3n interactions (names
+// prefix0...), with random graphlet signatures when asked.
+void writeRandomNetwork(const std::string& prefix, uint32_t n, uint32_t seed, bool signatures)
+{
+    std::set<std::pair<uint32_t, uint32_t>> edges;
+    uint64_t x = seed * 2654435761ull + 1;
+    auto next = [&x](uint32_t below) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t((x >> 33) % below);
+    };
+    for (uint32_t i = 1; i < n; ++i)
+        edges.insert({next(i), i});
+    while (edges.size() < 3 * size_t(n))
+    {
+        const uint32_t a = next(n), b = next(n);
+        if (a != b && !edges.count({b, a}))
+            edges.insert({a, b});
+    }
+    std::string text;
+    for (const auto& e : edges)
+        text += prefix + std::to_string(e.first) + " u " + prefix + std::to_string(e.second) + "\n";
+    writeFile(prefix + ".sif", text);
+    if (!signatures)
+        return;
+    text.clear();
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        text += prefix + std::to_string(i);
+        for (int o = 0; o < 73; ++o)
+            text += " " + std::to_string(next(50));
+        text += "\n";
+    }
+    writeFile(prefix + ".gdv", text);
+}
+
+// The memory a run is refused for is what it would take: the estimate in the
+// refusal covers the peak a run of the same inputs reaches (beyond what a run
+// on a tiny pair takes), and is not far above it. One case is mostly pair
+// tables, the other mostly a population that has grown to its settled size.
+TEST_F(EndToEnd, RefusalEstimateMatchesTheRealPeak)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own memory makes the peak another figure";
+#endif
+    writePair();
+    const uint64_t baseline = peakResidentBytes(withArgs(pairArgs(), {"--pop", "4", "--maxiter", "1", "--no-save",
+                                                                      "--no-workfiles"}));
+    ASSERT_GT(baseline, 0u);
+    struct Case
+    {
+        const char* what;
+        bool signatures;
+        const char* pop;
+        const char* rounds;
+    } cases[] = {
+        {"pair tables", true, "4", "1"},
+        {"population", false, "100", "30"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeRandomNetwork("a", 3000, 1, c.signatures);
+        writeRandomNetwork("b", 3000, 2, c.signatures);
+        std::vector<std::string> args = withArgs(pairArgs(), {"--pop", c.pop, "--maxiter", c.rounds, "--no-save",
+                                                              "--no-workfiles"});
+        if (c.signatures)
+            args = withArgs(args, {"--grsig", "a.gdv", "A", "--grsig", "b.gdv", "B"});
+        const RunResult refused = runKestanWithAddressLimit(args, 60 * 1024);
+        const std::string prefix = "ERROR: Not enough memory: 3000 and 3000 proteins with " + std::string(c.pop) +
+                                   " agents need about ";
+        const size_t at = refused.out.find(prefix);
+        ASSERT_NE(at, std::string::npos) << refused.out;
+        double figure = 0;
+        char unit[3] = {0};
+        ASSERT_EQ(sscanf(refused.out.c_str() + at + prefix.size(), "%lf %2s", &figure, unit), 2);
+        ASSERT_TRUE(strcmp(unit, "MB") == 0 || strcmp(unit, "GB") == 0) << unit;
+        const double estimate = figure * (unit[0] == 'G' ? 1024.0 : 1.0) * 1024 * 1024;
+        const uint64_t peak = peakResidentBytes(args);
+        ASSERT_GT(peak, baseline);
+        EXPECT_GE(estimate, double(peak - baseline)) << "peak " << peak << ", baseline " << baseline;
+        EXPECT_LE(estimate, 2.0 * double(peak)) << "peak " << peak;
+    }
 }
 
 // Tables that cannot fit are refused before they are allocated. Here the

@@ -73,7 +73,7 @@ TEST_F(ToolsCli, BadCommandLinesAndInputs)
         std::string err;
     } cases[] = {
         {{}, 2, "A subcommand is required" + more},
-        {{"frob"}, 2, "kestan-tools: unknown subcommand \"frob\" (known: graphlets, align, seed, eval, pairs, convert, check, plot)" + more},
+        {{"frob"}, 2, "kestan-tools: unknown subcommand \"frob\" (known: graphlets, align, seed, eval, pairs, convert, check, plot, report, export)" + more},
         {{"graphlets"}, 2, "NET is required" + more},
         {{"graphlets", "net.el", "more.el"}, 2, "The following argument was not expected: more.el" + more},
         {{"graphlets", "net.el", "--threads", "many"}, 2, "Could not convert: --threads = many" + more},

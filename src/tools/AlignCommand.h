@@ -6,7 +6,8 @@
 // finds them), writes kestan's state with seed alignments as its first agents,
 // runs kestan on it within the time budget, completes kestan's
 // alignment on the smaller network and writes it to PREFIX.aln, beside
-// kestan's own state, report and log; then prints EC, ICS and S3.
+// kestan's own state, report and log, with the report page PREFIX.html; then
+// prints EC, ICS and S3.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -7,6 +7,8 @@
 #include "DataHolder.h"
 #include "KestanResults.h"
 #include "NodePrototype.h"
+#include "PlotCommand.h"
+#include "ReportPage.h"
 #include "ToolCommon.h"
 
 namespace
@@ -114,6 +116,23 @@ int AlignCommand::_Finish()
         return 1;
 
     const AlignmentMeasures m = AlignmentMeasures::of(S, L, map);
+    // The report page, with the course of the run when kestan's log reads.
+    std::vector<PlotCommand::Row> rows;
+    if (!PlotCommand::readLog(_logPath, rows, error))
+        ToolCommon::say(kName, error + ": the report page has no course of the run");
+    ReportPage::Input page;
+    page.net[0] = &_side[0].net;
+    page.net[1] = &_side[1].net;
+    page.file[0] = _side[0].path;
+    page.file[1] = _side[1].path;
+    page.sIsNet1 = s == 0;
+    page.map = &map;
+    page.measures = &m;
+    page.alignmentFile = _alnPath;
+    page.log = &rows;
+    page.logFile = _prefix + ".log";
+    if (!ToolCommon::writeText(kName, _prefix + ".html", ReportPage::html(page)))
+        return 1;
     ToolCommon::say(kName, _alnPath + ": " + std::to_string(map.size()) + " pairs (" + std::to_string(fromSearch) +
                                " from the search, " + std::to_string(added) + " completed); kestan's report " +
                                _statePath + ".txt");

@@ -10,10 +10,12 @@
 #include "NetworkFormat.h"
 #include "PlainNetwork.h"
 #include "TextUtils.h"
+#include "ToolCommon.h"
 
 namespace
 {
 const char* kReportStart = "## Group 1:";
+const size_t kMaxProblems = 10;
 }
 
 bool AlignmentInput::read(const std::string& filePath, std::string& error)
@@ -124,4 +126,37 @@ bool AlignmentInput::orient(const PlainNetwork& net1, const PlainNetwork& net2, 
         lineOfS[i] = lineOfL[j] = p.line;
     }
     return problems.empty();
+}
+
+bool AlignmentInput::load(const char* command, const std::string& filePath, const PlainNetwork* net,
+                          const std::string* names, bool sIsNet1, bool skipUnknown, std::vector<uint32_t>& map)
+{
+    std::string error;
+    if (!read(filePath, error))
+    {
+        ToolCommon::say(command, error);
+        return false;
+    }
+    if (pairs.empty())
+    {
+        ToolCommon::say(command, "\"" + path + "\" holds no pairs of proteins");
+        return false;
+    }
+    std::vector<std::string> problems;
+    const bool ok = orient(net[0], net[1], names[0], names[1], sIsNet1, skipUnknown, map, problems);
+    ToolCommon::say(command, "\"" + path + "\": " + (isReport ? "kestan's results report, " : "") +
+                                 "first column from \"" + names[net2First] + "\", second from \"" +
+                                 names[!net2First] + "\"");
+    if (unknown)
+        ToolCommon::say(command, "\"" + path + "\": left out " + std::to_string(unknown) +
+                                     (unknown == 1 ? " pair" : " pairs") +
+                                     " naming a protein that is not in the networks");
+    for (size_t i = 0; i < problems.size() && i < kMaxProblems; ++i)
+        ToolCommon::say(command, problems[i]);
+    if (problems.size() > kMaxProblems)
+        ToolCommon::say(command, "\"" + path + "\": " + std::to_string(problems.size() - kMaxProblems) +
+                                     " more problems");
+    if (!ok)
+        ToolCommon::say(command, "\"" + path + "\" is not a one-to-one alignment of the two networks");
+    return ok;
 }

@@ -27,6 +27,13 @@ class AlignmentInput
                 const std::string& name2, bool sIsNet1, bool skipUnknown, std::vector<uint32_t>& map,
                 std::vector<std::string>& problems);
 
+    // Reads and orients `path` as every command that takes an alignment does: says on
+    // standard error, as `command`, what was read and every problem (up to
+    // a few), and whether the alignment is not one-to-one. `net` and `names`
+    // hold both networks and their file names.
+    bool load(const char* command, const std::string& path, const PlainNetwork* net, const std::string* names,
+              bool sIsNet1, bool skipUnknown, std::vector<uint32_t>& map);
+
     struct Pair
     {
         std::string a, b;

@@ -11,40 +11,6 @@
 namespace
 {
 const char* kName = "eval";
-const size_t kMaxProblems = 10;
-
-// Reads and orients one alignment file; says every problem (up to a few).
-bool load(AlignmentInput& input, const std::string& path, const PlainNetwork* net, const std::string* names,
-          bool sIsNet1, bool skipUnknown, std::vector<uint32_t>& map)
-{
-    std::string error;
-    if (!input.read(path, error))
-    {
-        ToolCommon::say(kName, error);
-        return false;
-    }
-    if (input.pairs.empty())
-    {
-        ToolCommon::say(kName, "\"" + path + "\" holds no pairs of proteins");
-        return false;
-    }
-    std::vector<std::string> problems;
-    const bool ok = input.orient(net[0], net[1], names[0], names[1], sIsNet1, skipUnknown, map, problems);
-    ToolCommon::say(kName, "\"" + path + "\": " + (input.isReport ? "kestan's results report, " : "") +
-                               "first column from \"" + names[input.net2First] + "\", second from \"" +
-                               names[!input.net2First] + "\"");
-    if (input.unknown)
-        ToolCommon::say(kName, "\"" + path + "\": left out " + std::to_string(input.unknown) +
-                                   (input.unknown == 1 ? " pair" : " pairs") + " naming a protein that is not in the networks");
-    for (size_t i = 0; i < problems.size() && i < kMaxProblems; ++i)
-        ToolCommon::say(kName, problems[i]);
-    if (problems.size() > kMaxProblems)
-        ToolCommon::say(kName, "\"" + path + "\": " + std::to_string(problems.size() - kMaxProblems) +
-                                   " more problems");
-    if (!ok)
-        ToolCommon::say(kName, "\"" + path + "\" is not a one-to-one alignment of the two networks");
-    return ok;
-}
 } // namespace
 
 EvalCommand::EvalCommand(CLI::App& app)
@@ -91,7 +57,7 @@ int EvalCommand::run()
 
     AlignmentInput input;
     std::vector<uint32_t> map;
-    if (!load(input, _alignment, net, _net, sIsNet1, false, map))
+    if (!input.load(kName, _alignment, net, _net, sIsNet1, false, map))
         return 1;
     AlignmentMeasures m = AlignmentMeasures::of(S, L, map);
 
@@ -111,7 +77,7 @@ int EvalCommand::run()
         else
         {
             AlignmentInput truthInput;
-            if (!load(truthInput, _truth, net, _net, sIsNet1, true, truth))
+            if (!truthInput.load(kName, _truth, net, _net, sIsNet1, true, truth))
                 return 1;
         }
         m.compareWith(map, truth);

@@ -6,9 +6,11 @@
 #include "CheckCommand.h"
 #include "ConvertCommand.h"
 #include "EvalCommand.h"
+#include "ExportCommand.h"
 #include "GraphletsCommand.h"
 #include "PairsCommand.h"
 #include "PlotCommand.h"
+#include "ReportCommand.h"
 #include "SeedCommand.h"
 
 int main(int argc, char** argv)
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
     ConvertCommand convert(app);
     CheckCommand check(app);
     PlotCommand plot(app);
+    ReportCommand report(app);
+    ExportCommand exporter(app);
     argc = align.takeKestanOptions(argc, argv);
     if (argc > 1 && argv[1][0] != '-')
     {
@@ -65,5 +69,9 @@ int main(int argc, char** argv)
         return check.run();
     if (plot.selected())
         return plot.run();
+    if (report.selected())
+        return report.run();
+    if (exporter.selected())
+        return exporter.run();
     return align.run();
 }

@@ -1,0 +1,100 @@
+#include "ReportCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include "AlignmentInput.h"
+#include "AlignmentMeasures.h"
+#include "PlainNetwork.h"
+#include "PlotCommand.h"
+#include "ReportPage.h"
+#include "ToolCommon.h"
+
+namespace
+{
+const char* kName = "report";
+} // namespace
+
+ReportCommand::ReportCommand(CLI::App& app) : _maxDrawn(ReportPage::kMaxDrawn)
+{
+    _sub = app.add_subcommand(kName, "Write one HTML page about an alignment of NET1 and NET2 that opens offline: "
+                                     "the measures, the course of the run, the conserved subnetwork as a graph "
+                                     "and a searchable table of the pairs.");
+    _sub->add_option("NET1", _net[0], "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
+    _sub->add_option("NET2", _net[1], "Second network")->required();
+    _sub->add_option("ALIGNMENT", _alignment,
+                     "kestan's results report (STATE.txt) or pairs, two names a line, either network first")
+        ->required();
+    _sub->add_option("-o,--output", _output, "The HTML file to write (replaced only when complete)")
+        ->type_name("FILE")
+        ->required();
+    _sub->add_option("--log", _log, "kestan's statistics log of the run: draws its course")->type_name("LOG");
+    _sub->add_option("--truth", _truth, "The true pairs, in the same form as ALIGNMENT: gives NC")
+        ->type_name("MAPPING");
+    _sub->add_option("--max-drawn", _maxDrawn, "Draw at most this many proteins of the conserved subnetwork")
+        ->type_name("N")
+        ->check(CLI::Range(size_t(1), size_t(100000)))
+        ->capture_default_str();
+    _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extension")
+        ->type_name("F");
+    _sub->add_option("--group1", _group[0], "The group to read from NET1 when it is an NTW file of two")
+        ->type_name("NAME");
+    _sub->add_option("--group2", _group[1], "The group to read from NET2 when it is an NTW file of two")
+        ->type_name("NAME");
+}
+
+bool ReportCommand::selected() const
+{
+    return _sub->parsed();
+}
+
+int ReportCommand::run()
+{
+    PlainNetwork net[2];
+    for (int g = 0; g < 2; ++g)
+        if (!ToolCommon::readNetwork(kName, _net[g], _format, _group[g], net[g]))
+            return 1;
+    const bool sIsNet1 = AlignmentMeasures::firstIsSmall(net[0].nodeCount(), net[1].nodeCount());
+    const PlainNetwork& S = net[sIsNet1 ? 0 : 1];
+    const PlainNetwork& L = net[sIsNet1 ? 1 : 0];
+
+    AlignmentInput input;
+    std::vector<uint32_t> map;
+    if (!input.load(kName, _alignment, net, _net, sIsNet1, false, map))
+        return 1;
+    AlignmentMeasures m = AlignmentMeasures::of(S, L, map);
+    if (!_truth.empty())
+    {
+        std::vector<uint32_t> truth(S.nodeCount(), AlignmentMeasures::kUnaligned);
+        AlignmentInput truthInput;
+        if (!truthInput.load(kName, _truth, net, _net, sIsNet1, true, truth))
+            return 1;
+        m.compareWith(map, truth);
+    }
+    std::vector<PlotCommand::Row> rows;
+    if (!_log.empty())
+    {
+        std::string error;
+        if (!PlotCommand::readLog(_log, rows, error))
+        {
+            ToolCommon::say(kName, error);
+            return 1;
+        }
+        if (rows.empty())
+            ToolCommon::say(kName, "\"" + _log + "\" holds no log rows: the page has no course of the run");
+    }
+
+    ReportPage::Input page;
+    page.net[0] = &net[0];
+    page.net[1] = &net[1];
+    page.file[0] = _net[0];
+    page.file[1] = _net[1];
+    page.sIsNet1 = sIsNet1;
+    page.map = &map;
+    page.measures = &m;
+    page.withTruth = !_truth.empty();
+    page.alignmentFile = _alignment;
+    page.log = _log.empty() ? nullptr : &rows;
+    page.logFile = _log;
+    page.maxDrawn = _maxDrawn;
+    return ToolCommon::writeText(kName, _output, ReportPage::html(page)) ? 0 : 1;
+}
