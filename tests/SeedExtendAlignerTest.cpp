@@ -312,9 +312,11 @@ TEST(SeedExtendAligner, AnchorsStayPairedAndGrowthStartsFromThem)
     const SimpleGraph g = randomGraph(60, 0.08, 0, 1, 41);
     const std::vector<uint32_t> perm = randomPermutation(60, 42);
     const SimpleGraph copy = renamed(g, perm);
-    // By degrees alone the copy is not found; three true pairs as anchors make
-    // the neighbourhood counts lead the way.
-    SeedExtendAligner plain(g, copy), anchored(g, copy);
+    // By degrees alone, and without hubs paired first, the copy is not found;
+    // three true pairs as anchors make the neighbourhood counts lead the way.
+    SeedExtendAligner::Options noHubs;
+    noHubs.hubSeeds = 0;
+    SeedExtendAligner plain(g, copy, noHubs), anchored(g, copy, noHubs);
     std::vector<std::pair<uint32_t, uint32_t>> anchors;
     for (uint32_t u : {0u, 7u, 33u})
         anchors.emplace_back(u, perm[u]);
@@ -725,3 +727,99 @@ TEST(SeedExtendAligner, RefusesInputThatDoesNotFitTheNetworks)
 }
 
 } // namespace
+
+namespace
+{
+// A noisy pair with a known truth: `base` grown by preferential attachment (each
+// new node links to `links` earlier ones, picked in proportion to their degree);
+// `smaller` is base with a share of its nodes dropped and then a share of its
+// edges moved to random non-edges, its nodes renumbered. truth[u] is the node of
+// base that node u of smaller came from.
+struct NoisyPair
+{
+    SimpleGraph base, smaller;
+    std::vector<uint32_t> truth;
+};
+
+NoisyPair noisyPair(uint32_t n, uint32_t links, double drop, double rewire, uint32_t seed)
+{
+    MTRand rng(seed);
+    std::set<SimpleGraph::Pair> edges;
+    std::vector<uint32_t> ends; // each node once per edge end
+    for (uint32_t v = 1; v < n; ++v)
+    {
+        std::set<uint32_t> chosen;
+        while (chosen.size() < std::min(v, links))
+            chosen.insert(ends.empty() ? 0 : ends[rng.uniformInt(uint32_t(ends.size() - 1))]);
+        for (uint32_t u : chosen)
+        {
+            edges.emplace(u, v);
+            ends.push_back(u);
+            ends.push_back(v);
+        }
+    }
+    NoisyPair p;
+    p.base = SimpleGraph(n, Pairs(edges.begin(), edges.end()));
+    std::vector<uint32_t> order = randomPermutation(n, seed + 1), newId(n, kNone);
+    const uint32_t kept = n - uint32_t(drop * n);
+    for (uint32_t i = 0; i < kept; ++i)
+        newId[order[i]] = i;
+    std::vector<SimpleGraph::Pair> left;
+    for (const auto& e : edges)
+        if (newId[e.first] != kNone && newId[e.second] != kNone)
+            left.emplace_back(newId[e.first], newId[e.second]);
+    std::set<SimpleGraph::Pair> moved(left.begin(), left.end());
+    for (uint32_t r = 0, k = uint32_t(rewire * left.size()); r < k; ++r)
+    {
+        const auto e = left[rng.uniformInt(uint32_t(left.size() - 1))];
+        const uint32_t x = rng.uniformInt(kept - 1), y = rng.uniformInt(kept - 1);
+        const SimpleGraph::Pair fresh(std::min(x, y), std::max(x, y));
+        if (x == y || moved.count(fresh) || !moved.count(e))
+            continue;
+        moved.erase(e);
+        moved.insert(fresh);
+    }
+    p.smaller = SimpleGraph(kept, Pairs(moved.begin(), moved.end()));
+    p.truth.assign(kept, kNone);
+    for (uint32_t v = 0; v < n; ++v)
+        if (newId[v] != kNone)
+            p.truth[newId[v]] = v;
+    return p;
+}
+
+double nodeCorrectness(const std::vector<uint32_t>& m, const std::vector<uint32_t>& truth)
+{
+    uint32_t right = 0;
+    for (uint32_t u = 0; u < m.size(); ++u)
+        right += m[u] == truth[u];
+    return double(right) / double(m.size());
+}
+} // namespace
+
+TEST(SeedExtendAligner, HubsPairedFirstHoldTheGrowthOnANoisyPair)
+{
+    // A quarter of the interactions moved: grown from its single best seed the
+    // alignment goes astray at its first steps and never finds its way back; with
+    // the hubs paired first by their shared neighbours it finds nearly every
+    // true partner.
+    const NoisyPair q = noisyPair(3000, 4, 0.0, 0.25, 7);
+    SeedExtendAligner::Options old;
+    old.hubSeeds = 0;
+    SeedExtendAligner plain(q.smaller, q.base, old), hubs(q.smaller, q.base);
+    std::string error;
+    const Signatures s1 = signaturesOf(q.smaller), s2 = signaturesOf(q.base);
+    ASSERT_TRUE(plain.setSignatures(s1, s2, error)) << error;
+    ASSERT_TRUE(hubs.setSignatures(s1, s2, error)) << error;
+    plain.prepare(2);
+    hubs.prepare(2);
+    double before = 0, after = 0;
+    for (uint32_t seed : {1u, 5u, 9u})
+    {
+        const std::vector<uint32_t> m = hubs.align(seed);
+        expectTotalOneToOne(q.smaller, q.base, m);
+        before = std::max(before, nodeCorrectness(plain.align(seed), q.truth));
+        after = std::max(after, nodeCorrectness(m, q.truth));
+    }
+    EXPECT_LT(before, 0.2);
+    EXPECT_GT(after, 0.9);
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <queue>
 
 #include "MTRand.h"
@@ -167,6 +168,8 @@ SeedExtendAligner::SeedExtendAligner(const SimpleGraph& g1, const SimpleGraph& g
         _options.tieTolerance = 0;
     _options.sequenceWeight = std::min(1.0, std::max(0.0, _options.sequenceWeight));
     _options.seedDegreeWeight = std::min(1.0, std::max(0.0, _options.seedDegreeWeight));
+    if (_options.windowAbove == 0)
+        _options.windowAbove = std::max<uint64_t>(4096, (uint64_t(1) << 30) / std::max<uint64_t>(1, _b->edgeCount()));
     if (_options.seedsPerNode == 0)
         _options.seedsPerNode = 1;
 }
@@ -334,6 +337,24 @@ double SeedExtendAligner::_SeedScore(uint32_t a, uint32_t b, double similarity) 
     return (1.0 - w) * similarity + w * double(_a->degree(a) + _b->degree(b)) * _degreeNorm;
 }
 
+uint32_t SeedExtendAligner::_HubSeeds(uint32_t seed) const
+{
+    // Anchors and sequence similarity give the growth evidence of its own, which a
+    // pairing of hubs on topology alone would override.
+    const uint32_t k = _seqNode.empty() && _anchors.empty() ? _options.hubSeeds : 0;
+    if (!_options.varyHubSeeds)
+        return k;
+    // Draws take turns at k, 2k, none and k/2 hubs: which one wins depends on the
+    // pair, and the caller keeps the best draw.
+    switch (seed % 4)
+    {
+    case 1: return k;
+    case 2: return 2 * k;
+    case 3: return 0;
+    default: return k / 2;
+    }
+}
+
 uint32_t SeedExtendAligner::_RankRow(uint32_t a, uint32_t k, const uint32_t* partnerB, std::vector<Candidate>& heap,
                                      Candidate* out) const
 {
@@ -425,6 +446,7 @@ struct SeedExtendAligner::Growth
     };
 
     const SeedExtendAligner& s;
+    const uint32_t hubSeeds;
     const SimpleGraph& ga;
     const SimpleGraph& gb;
     MTRand rng;
@@ -435,7 +457,8 @@ struct SeedExtendAligner::Growth
     // is cleared of them whenever it has doubled since the last time.
     std::vector<Entry> queue;
     size_t compactAt = 1 << 16;
-    std::vector<uint32_t> freeNeighbours;
+    static constexpr unsigned kHubRestarts = 8; // hill climbings of the hub pairing
+    std::vector<uint32_t> freeNeighbours, freeDegrees;
     std::vector<uint32_t> alignedNeighboursB; // per node of B: its aligned neighbours
     std::vector<Row> rows;
     std::vector<std::vector<Candidate>> own; // rows ranked by this growth
@@ -444,7 +467,7 @@ struct SeedExtendAligner::Growth
     std::vector<uint32_t> ties;
 
     Growth(const SeedExtendAligner& aligner, uint32_t seed)
-        : s(aligner), ga(*aligner._a), gb(*aligner._b), rng(seed), partA(ga.nodeCount(), kNone),
+        : s(aligner), hubSeeds(aligner._HubSeeds(seed)), ga(*aligner._a), gb(*aligner._b), rng(seed), partA(ga.nodeCount(), kNone),
           partB(gb.nodeCount(), kNone), unpairedA(ga.nodeCount()), unpairedB(gb.nodeCount()),
           alignedNeighboursB(gb.nodeCount(), 0)
     {
@@ -479,13 +502,37 @@ struct SeedExtendAligner::Growth
         if (freeNeighbours.empty())
             return;
         const uint32_t* na = ga.neighbours(a);
+        const uint32_t window = s._options.candidateWindow;
+        const bool windowed =
+            window > 0 && uint64_t(ga.degree(a)) * freeNeighbours.size() > s._options.windowAbove &&
+            freeNeighbours.size() > window;
+        if (windowed)
+        {
+            std::sort(freeNeighbours.begin(), freeNeighbours.end(), [this](uint32_t p, uint32_t q) {
+                return gb.degree(p) != gb.degree(q) ? gb.degree(p) < gb.degree(q) : p < q;
+            });
+            freeDegrees.resize(freeNeighbours.size());
+            for (size_t i = 0; i < freeNeighbours.size(); ++i)
+                freeDegrees[i] = gb.degree(freeNeighbours[i]);
+        }
         for (uint32_t k = 0, d = ga.degree(a); k < d; ++k)
         {
             const uint32_t x = na[k];
             if (partA[x] != kNone)
                 continue;
-            for (uint32_t y : freeNeighbours)
+            size_t from = 0, to = freeNeighbours.size();
+            if (windowed)
             {
+                // The window centred on x's degree, shifted to fit.
+                const size_t at = size_t(std::lower_bound(freeDegrees.begin(), freeDegrees.end(), ga.degree(x)) -
+                                         freeDegrees.begin());
+                from = at > window / 2 ? at - window / 2 : 0;
+                to = std::min(freeNeighbours.size(), from + window);
+                from = to - window;
+            }
+            for (size_t j = from; j < to; ++j)
+            {
+                const uint32_t y = freeNeighbours[j];
                 bool fresh;
                 PairTable::Slot& slot = table.get(x, y, fresh);
                 if (fresh)
@@ -764,11 +811,142 @@ struct SeedExtendAligner::Growth
         }
     }
 
+    // Pairs the k largest hubs of A with hubs of B (twice as many, as a protein
+    // missing from A lowers its neighbours' ranks) so that the neighbours hubs share
+    // agree: a hill climbing, from the degree order, on S3 of the two complete
+    // graphs weighted by shared neighbours over the root of the degrees' product
+    // (which a uniform loss of interactions changes little). Hubs already paired
+    // are left out.
+    void pairHubs(uint32_t k)
+    {
+        if (k == 0)
+            return;
+        // A hub has at least twice the mean degree: on a nearly regular graph the
+        // largest degrees say nothing. Equal degrees in a random order, so that
+        // draws differ.
+        auto hubs = [this](const SimpleGraph& g, const std::vector<uint32_t>& part, uint32_t want) {
+            std::vector<std::pair<uint64_t, uint32_t>> v;
+            const uint64_t least = g.nodeCount() == 0 ? 1 : std::max<uint64_t>(1, 4 * g.edgeCount() / g.nodeCount());
+            for (uint32_t x = 0; x < g.nodeCount(); ++x)
+                if (part[x] == kNone && g.degree(x) >= least)
+                    v.emplace_back(uint64_t(g.degree(x)) << 32 | rng.nextWord(), x);
+            want = std::min<uint32_t>(want, uint32_t(v.size()));
+            std::partial_sort(v.begin(), v.begin() + want, v.end(), std::greater<std::pair<uint64_t, uint32_t>>());
+            std::vector<uint32_t> h(want);
+            for (uint32_t i = 0; i < want; ++i)
+                h[i] = v[i].second;
+            return h;
+        };
+        const std::vector<uint32_t> hb = hubs(gb, partB, 2 * k);
+        const std::vector<uint32_t> ha = hubs(ga, partA, std::min<uint32_t>(k, uint32_t(hb.size())));
+        const uint32_t na = uint32_t(ha.size()), nb = uint32_t(hb.size());
+        if (na < 3)
+            return;
+        auto shared = [](const SimpleGraph& g, const std::vector<uint32_t>& h) {
+            const uint32_t n = uint32_t(h.size());
+            std::vector<double> w(size_t(n) * n, 0.0);
+            std::vector<char> mark(g.nodeCount(), 0);
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                const uint32_t* ni = g.neighbours(h[i]);
+                for (uint32_t t = 0, d = g.degree(h[i]); t < d; ++t)
+                    mark[ni[t]] = 1;
+                for (uint32_t j = i + 1; j < n; ++j)
+                {
+                    uint32_t c = 0;
+                    const uint32_t* nj = g.neighbours(h[j]);
+                    for (uint32_t t = 0, d = g.degree(h[j]); t < d; ++t)
+                        c += mark[nj[t]];
+                    w[size_t(i) * n + j] = w[size_t(j) * n + i] =
+                        c / std::sqrt(double(g.degree(h[i])) * g.degree(h[j]));
+                }
+                for (uint32_t t = 0, d = g.degree(h[i]); t < d; ++t)
+                    mark[ni[t]] = 0;
+            }
+            return w;
+        };
+        const std::vector<double> wa = shared(ga, ha), wb = shared(gb, hb);
+        double edgesA = 0;
+        for (uint32_t i = 0; i < na; ++i)
+            for (uint32_t j = i + 1; j < na; ++j)
+                edgesA += wa[size_t(i) * na + j];
+        std::vector<uint32_t> f(na), owner(nb), bestF; // hub i of A on hub f[i] of B
+        auto score = [&]() {
+            double c = 0, e = 0;
+            for (uint32_t i = 0; i < na; ++i)
+                for (uint32_t j = i + 1; j < na; ++j)
+                {
+                    const double x = wa[size_t(i) * na + j], y = wb[size_t(f[i]) * nb + f[j]];
+                    c += std::min(x, y);
+                    e += y;
+                }
+            return c <= 0 ? 0.0 : c / (edgesA + e - c);
+        };
+        double bestScore = -1;
+        // Restarts from the degree order shaken by swaps of near ranks; the best wins.
+        for (unsigned restart = 0; restart < kHubRestarts; ++restart)
+        {
+            std::vector<uint32_t> order(nb);
+            for (uint32_t t = 0; t < nb; ++t)
+                order[t] = t;
+            if (restart > 0)
+                for (uint32_t t = 0; t + 1 < nb; ++t)
+                    if (rng.uniformInt(2) == 0)
+                        std::swap(order[t], order[std::min(nb - 1, t + 1 + rng.uniformInt(3))]);
+            std::fill(owner.begin(), owner.end(), kNone);
+            for (uint32_t i = 0; i < na; ++i)
+            {
+                f[i] = order[i];
+                owner[f[i]] = i;
+            }
+            double best = score();
+            for (unsigned pass = 0; pass < 20; ++pass)
+            {
+                bool moved = false;
+                for (uint32_t i = 0; i < na; ++i)
+                    for (uint32_t t = 0; t < nb; ++t)
+                    {
+                        const uint32_t from = f[i], other = owner[t];
+                        if (t == from)
+                            continue;
+                        f[i] = t;
+                        if (other != kNone)
+                            f[other] = from;
+                        const double now = score();
+                        if (now > best + 1e-12)
+                        {
+                            best = now;
+                            owner[t] = i;
+                            owner[from] = other;
+                            moved = true;
+                        }
+                        else
+                        {
+                            f[i] = from;
+                            if (other != kNone)
+                                f[other] = t;
+                        }
+                    }
+                if (!moved)
+                    break;
+            }
+            if (best > bestScore)
+            {
+                bestScore = best;
+                bestF = f;
+            }
+        }
+        f = bestF;
+        for (uint32_t i = 0; i < na; ++i)
+            pair(ha[i], hb[f[i]]);
+    }
+
     void run()
     {
         for (const auto& p : s._anchors)
             pair(p.first, p.second);
         startSeeds();
+        pairHubs(hubSeeds);
         uint32_t a = 0, b = 0;
         while (unpairedA > 0 && unpairedB > 0)
         {

@@ -53,6 +53,24 @@ public:
         unsigned polishPasses = 10;
         // Seed candidates kept per protein of the smaller network.
         uint32_t seedsPerNode = 16;
+        // Hubs of the smaller network paired before growth, by matching them to the
+        // hubs of the larger so that their shared neighbours agree (0: none). One
+        // seed grows astray on a noisy pair; a few right hubs hold it on course.
+        // Only nodes of at least twice the mean degree count as hubs; none are
+        // paired when anchors or sequence similarity are given.
+        uint32_t hubSeeds = 32;
+        // Draws vary the number of hubs paired with their seed: seed % 4 of 1, 2, 3
+        // and 0 pair hubSeeds, twice as many, none and half as many.
+        bool varyHubSeeds = true;
+        // When a pair is made whose free neighbours make more than `windowAbove`
+        // neighbour pairs, each free neighbour of the first takes as candidates only
+        // the `candidateWindow` free neighbours of the second nearest to it in
+        // degree (a window of 0: always all). Two hubs of thousands of neighbours
+        // would otherwise make millions of candidates, nearly all wrong. A
+        // windowAbove of 0 takes 2^30 over the interactions of the larger network,
+        // at least 4096, so that the work stays about the same at every size.
+        uint32_t candidateWindow = 32;
+        uint64_t windowAbove = 0;
     };
 
     // The graphs must outlive the aligner.
@@ -99,6 +117,7 @@ private:
 
     // The work is done with the smaller graph as A and the larger as B.
     double _Similarity(uint32_t a, uint32_t b) const;
+    uint32_t _HubSeeds(uint32_t seed) const;
     double _SeedScore(uint32_t a, uint32_t b, double similarity) const;
     double _Sequence(uint32_t a, uint32_t b) const;
     // The k best seed candidates of node a of A among the nodes of B that have no
