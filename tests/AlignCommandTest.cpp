@@ -283,6 +283,32 @@ TEST_F(AlignCommand, PrematchingIsChosenByTheSharedNames)
     }
 }
 
+TEST_F(AlignCommand, ASifAsUsersWriteItReachesKestanWhole)
+{
+    // The ring of ring.el written with all targets of a source on its line,
+    // and a protein alone; NET2 is ring.sif with two more proteins.
+    writeRing();
+    std::map<std::string, std::string> targets;
+    for (const std::string& line : splitLines(readFile("ring.el")))
+    {
+        const std::vector<std::string> f = splitFields(line, '\t');
+        targets[f[0]] += " " + f[1];
+    }
+    std::string users = "lone\n";
+    for (const auto& kv : targets)
+        users += kv.first + " pp" + kv.second + "\n";
+    writeFile("users.sif", users);
+    writeFile("more.sif", readFile("ring.sif") + "b12 u b0\nb13 u b1\n");
+    RunResult r = runTools({"align", "users.sif", "more.sif", "--threads", "1", "-o", "u", "--", "--maxiter", "5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> pairs = checkAlignment("u.aln", "users.sif", "more.sif", r.out);
+    EXPECT_EQ(pairs.size(), 13u);
+    EXPECT_EQ(pairs.count("lone"), 1u);
+    // kestan read all 15 interactions of NET1, from one triple per line.
+    EXPECT_TRUE(contains(readFile("u.work/kestan-console.txt"), " -> 15 connections (group 0)\n"));
+    EXPECT_EQ(r.out.substr(0, 10), "EC\t1.0000\n") << r.out;
+}
+
 TEST_F(AlignCommand, ASeedingThatFailsLeavesThePlainStart)
 {
     // kestan's --no-save leaves no state to start from: the search starts at
@@ -488,4 +514,56 @@ TEST_F(AlignCommand, KestanFailuresAreReportedWithTheEndOfItsConsole)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kestan-tools align: cannot find kestan beside kestan-tools (looked for \"" + dir +
                          "/alone/kestan\")\n");
+}
+
+// Bitscores that name one partner per protein, against the topology: at
+// weight 0 the run is the run without them; at weight 1 every pair follows
+// them, and kestan was given them with weight 1.
+TEST_F(AlignCommand, SeqWeightFromTopologyOnlyToSequenceOnly)
+{
+    const std::string a = kExamples + "netA.sif", b = kExamples + "netB.sif";
+    const PlainNetwork n1 = readNet(a), n2 = readNet(b);
+    ASSERT_EQ(n1.nodeCount(), 300u);
+    ASSERT_EQ(n2.nodeCount(), 299u);
+    std::string hits = "# BLASTP\n\tQB001\t99\n";
+    std::map<std::string, std::string> wanted; // NET1 -> NET2
+    for (uint32_t v = 0; v < n2.nodeCount(); ++v)
+    {
+        const std::string& partner = n1.names[(v * 7 + 11) % 300];
+        wanted[partner] = n2.names[v];
+        hits += n2.names[v] + "\t" + partner + "\t" + std::to_string(100 + v % 50) + "\n";
+    }
+    writeFile("hits.tsv", hits);
+    auto align = [&](const std::string& prefix, const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"align", a, b, "--seed", "5", "--threads", "2", "--maxsecs", "0", "-o",
+                                         prefix};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"--", "--maxiter", "10", "--pop", "40"});
+        RunResult r = runTools(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string out = r.out;
+        if (!extra.empty())
+        {
+            const size_t seq = out.find("SEQ\t");
+            EXPECT_NE(seq, std::string::npos) << out;
+            out = out.substr(0, seq);
+        }
+        return std::make_pair(r, checkAlignment(prefix + ".aln", a, b, out));
+    };
+    align("plain", {});
+    RunResult r = align("zero", {"--bitscores", "hits.tsv", "--seq-weight", "0"}).first;
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: hits.tsv: skipped 1 line that is not a row \"a b bitscore\" "
+                                "(the first: line 2)\n"))
+        << r.err;
+    EXPECT_EQ(readFile("zero.aln"), readFile("plain.aln"));
+    EXPECT_EQ(stateLine("zero.state", "SEQSIM "), "");
+
+    const auto one = align("one", {"--bitscores", "hits.tsv", "--seq-weight", "1"});
+    EXPECT_EQ(one.second.size(), 299u);
+    for (const auto& p : one.second)
+        EXPECT_EQ(p.second, wanted[p.first]) << p.first;
+    EXPECT_TRUE(contains(one.first.out, "SEQ\t1.0000\n")) << one.first.out;
+    EXPECT_EQ(stateLine("one.state", "SEQSIM 0 ").substr(0, 9), "SEQSIM 0 ");
+    EXPECT_EQ(stateLine("one.state", "V weightSeqSim "), "V weightSeqSim 1");
+    EXPECT_EQ(stateLine("one.state", "V weightGED "), "V weightGED 0");
 }

@@ -41,10 +41,13 @@ TEST_F(CheckRun, FindingsOfOddFiles)
     writeFile("odd.sif", "a u b\nb u c\nb u a\nc u c\nd|x d e\n");
     writeFile("odd.gw", "LEDA.GRAPH\nstring\nvoid\n-2\n3\n|{p|1}|\n|{q}|\n|{f}|\n1\n1 2 0 |{}|\n");
     writeFile("pairs.sif", "a b\nb c\nc d\n");
-    RunResult r = runTools({"check", "odd.sif", "odd.gw", "pairs.sif", "missing.el"});
+    writeFile("fly.sif", "group protA protB\nfly a b\nfly b c\nfly c a\n");
+    RunResult r = runTools({"check", "odd.sif", "odd.gw", "pairs.sif", "fly.sif", "missing.el"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "kestan-tools check: \"pairs.sif\" is read as sif but looks like el (an edge list): give "
-                     "--format el if it is one\n"
+    EXPECT_EQ(r.err, "kestan-tools check: \"pairs.sif\" line 1: a protein and an interaction type but no target (an "
+                     "edge list? then give --format el)\n"
+                     "kestan-tools check: \"fly.sif\" is read as sif but looks like ntw: give --format ntw if it is "
+                     "one\n"
                      "kestan-tools check: cannot read \"missing.el\": No such file or directory\n");
     auto m = findings(r.out);
     ASSERT_EQ(m.size(), 3u) << r.out;
@@ -58,7 +61,26 @@ TEST_F(CheckRun, FindingsOfOddFiles)
     EXPECT_EQ(m["odd.gw"]["components"], "2");
     EXPECT_EQ(m["odd.gw"]["degree_min"], "0");
     EXPECT_EQ(m["odd.gw"]["names_cut_at_bar"], "1");
-    EXPECT_EQ(m["pairs.sif"]["format"], "sif (looks like el)");
+    EXPECT_EQ(m["fly.sif"]["format"], "sif (looks like ntw)");
+}
+
+TEST_F(CheckRun, SaysWhenKestanWouldReadASifOtherwise)
+{
+    // A protein alone and a source with three targets: the companion reads
+    // them by lines, kestan itself as triples whatever the lines.
+    writeFile("users.sif", "a pp b c d\ne\nb pp c\n");
+    writeFile("triples.sif", "a pp b\na pp c\n");
+    RunResult r = runTools({"check", "users.sif", "triples.sif"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "kestan-tools check: \"users.sif\": kestan itself reads SIF as triples whatever the lines and "
+                     "would read this file otherwise (1 line with a protein alone, 1 line with several targets); "
+                     "kestan-tools align passes kestan one interaction per line\n");
+    auto m = findings(r.out);
+    EXPECT_EQ(m["users.sif"]["proteins"], "5");
+    EXPECT_EQ(m["users.sif"]["interactions"], "4");
+    EXPECT_EQ(m["users.sif"]["isolated"], "1");
+    EXPECT_EQ(m["users.sif"]["format"], "sif");
+    EXPECT_EQ(m["triples.sif"]["interactions"], "2");
 }
 
 TEST(CheckLooksLike, TellsTheFormatsApart)
@@ -72,6 +94,7 @@ TEST(CheckLooksLike, TellsTheFormatsApart)
         {"# comment\nLEDA.GRAPH\n", "gw"},
         {"a pp b\nb pp c\n", "sif"},
         {"a interacts b\nb directed c\nc u d\n", "sif"},
+        {"a pp b c\nb pp c d e\nf\n", "sif"},
         {"group protA protB\nfly a b\nfly b c\nfly c a\n", "ntw"},
         {"a b\nb c\nc a\n", "el"},
         {"a\tb\n", "el"},

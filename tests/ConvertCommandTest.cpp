@@ -99,8 +99,8 @@ TEST_F(ConvertCommand, SaysWhatTheTargetCannotHold)
                      "kestan-tools convert: out.txt: 4 proteins, 5 interactions as el\n");
     r = runTools({"convert", "source.gw", "out.net", "--to", "sif"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "kestan-tools convert: out.net: left out 1 protein without interactions, which a sif file "
-                     "cannot hold\n"
+    EXPECT_EQ(r.err, "kestan-tools convert: out.net: left out 1 protein without interactions, which kestan's own "
+                     "SIF reader cannot hold (a line with its name alone would merge with the next)\n"
                      "kestan-tools convert: out.net: 4 proteins, 5 interactions as sif\n");
     EXPECT_EQ(readFile("out.net"), "a d b\na d c\nd d a\nb u c\nc d d\n");
     // An edge list becomes NTW under the group named, both directions each.
@@ -158,13 +158,15 @@ TEST_F(ConvertCommand, BitscoresForKestan)
     RunResult r = runTools({"convert", "hits.txt", "o.mtx", "--from", "bitscores", "--to", "blast", "--networks",
                             "n1.sif", "n2.sif"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "kestan-tools convert: o.mtx: 4 pairs, scores divided by 100; dropped 2 rows naming a protein "
-                     "outside the networks\n");
-    EXPECT_EQ(readFile("o.mtx"), "3 3\n1 x\n1 y\n1 z\n2 p\n2 q\n2 r\n0.6 0 0\n1 0 0\n0 0.25 0.1\n");
+    // Best scores: x 60, y 100, z 25, p 100, q 25, r 10; x-p is 60 / sqrt(60 * 100).
+    EXPECT_EQ(r.err, "kestan-tools convert: hits.txt: skipped 2 rows naming a protein outside the networks\n"
+                     "kestan-tools convert: o.mtx: 4 pairs, each bitscore over the geometric mean of its proteins' "
+                     "self-scores (0 given) or else best scores\n");
+    EXPECT_EQ(readFile("o.mtx"), "3 3\n1 x\n1 y\n1 z\n2 p\n2 q\n2 r\n0.774597 0 0\n1 0 0\n0 1 0.632456\n");
     r = runTools({"convert", "hits.txt", "o.sim", "--from", "bitscores", "--to", "seqsim", "--networks", "n1.sif",
                   "n2.sif"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile("o.sim"), "x p 0.6\ny p 1\nz q 0.25\nz r 0.1\n");
+    EXPECT_EQ(readFile("o.sim"), "x p 0.774597\ny p 1\nz q 1\nz r 0.632456\n");
 
     // kestan takes both.
     RunResult k = runKestan({"--groups", "A", "B", "--sif", "n1.sif", "A", "--sif", "n2.sif", "B", "--blast",
@@ -173,7 +175,7 @@ TEST_F(ConvertCommand, BitscoresForKestan)
     EXPECT_EQ(k.status, 0) << k.out;
     EXPECT_NE(k.out.find("ReadBLASTMatrix: 6 good, 0 fails\n"), std::string::npos) << k.out;
     EXPECT_NE(k.out.find("ReadSEQSIMMatrix: ... Done!"), std::string::npos);
-    EXPECT_NE(k.out.find("BLAST: Score Sum: 1.950000 "), std::string::npos); // 0.6 + 1 + 0.25 + 0.1
+    EXPECT_NE(k.out.find("BLAST: Score Sum: 3.407053 "), std::string::npos); // the four similarities
 
     const std::string p = "kestan-tools convert: ";
     struct Case
@@ -182,10 +184,11 @@ TEST_F(ConvertCommand, BitscoresForKestan)
         std::vector<std::string> extra;
         std::string err;
     } cases[] = {
-        {"x p 5\nx p -1\n", {"--to", "seqsim", "--networks", "n1.sif", "n2.sif"},
-         p + "\"hits.txt\" line 2: expected two protein names and a bitscore of 0 or more\n"},
-        {"x p\n", {"--to", "seqsim", "--networks", "n1.sif", "n2.sif"},
-         p + "\"hits.txt\" line 1: expected two protein names and a bitscore of 0 or more\n"},
+        {"x p\ny q\n", {"--to", "seqsim", "--networks", "n1.sif", "n2.sif"},
+         p + "\"hits.txt\" has no BLAST tabular row (\"a b bitscore\" or the 12 columns of -outfmt 6); line 1: "
+             "\"x p\"\n"},
+        {"", {"--to", "seqsim", "--networks", "n1.sif", "n2.sif"},
+         p + "\"hits.txt\" is empty: expected BLAST tabular rows \"a b bitscore\"\n"},
         {"x p 5\n", {"--to", "sif", "--networks", "n1.sif", "n2.sif"},
          p + "bitscores convert --to blast or --to seqsim, not \"sif\"\n"},
         {"x p 5\n", {"--to", "blast"}, p + "bitscores need --networks NET1 NET2\n"},
@@ -199,6 +202,6 @@ TEST_F(ConvertCommand, BitscoresForKestan)
         r = runTools(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(readFile("o.sim"), "x p 0.6\ny p 1\nz q 0.25\nz r 0.1\n");
+        EXPECT_EQ(readFile("o.sim"), "x p 0.774597\ny p 1\nz q 1\nz r 0.632456\n");
     }
 }

@@ -28,11 +28,13 @@ template <class F> std::string written(F run)
 
 TEST(PhaseProgress, ALineWithTheTimeWhenNotOnATerminal)
 {
-    const std::string text = written([](FILE* f) {
-        PhaseProgress p("graphlets", "counted the graphlet signatures of a.el", f, false);
-        for (int i = 0; i <= 100; ++i)
-            p.at(i / 100.0);
-    });
+    const std::string text = written(
+        [](FILE* f)
+        {
+            PhaseProgress p("graphlets", "counted the graphlet signatures of a.el", f, false);
+            for (int i = 0; i <= 100; ++i)
+                p.at(i / 100.0);
+        });
     const std::string head = "kestan-tools graphlets: counted the graphlet signatures of a.el in ";
     ASSERT_EQ(text.rfind(head, 0), 0u) << text;
     double secs = -1;
@@ -47,14 +49,16 @@ TEST(PhaseProgress, ALineWithTheTimeWhenNotOnATerminal)
 
 TEST(PhaseProgress, ABarOnATerminalEndedOnce)
 {
-    const std::string text = written([](FILE* f) {
-        PhaseProgress p("graphlets", "counted", f, true);
-        p.at(0.5);
-        p.at(2.0); // beyond the end: the bar stops at 100%
-        p.end();
-        p.end();
-        p.at(0.1);
-    });
+    const std::string text = written(
+        [](FILE* f)
+        {
+            PhaseProgress p("graphlets", "counted", f, true);
+            p.at(0.5);
+            p.at(2.0); // beyond the end: the bar stops at 100%
+            p.end();
+            p.end();
+            p.at(0.1);
+        });
     EXPECT_NE(text.find("]  50% (500/1000)\r"), std::string::npos) << text;
     EXPECT_NE(text.find("] 100% (1000/1000)\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("counted"), std::string::npos) << text;

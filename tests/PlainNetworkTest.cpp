@@ -111,16 +111,24 @@ TEST_F(PlainNetworkTest, AcceptedInputs)
          {"A-B", "C-D"},
          "dropped 1 self-loop and 3 repeated interactions"},
         {"empty edge list", NetworkFormat::EDGE_LIST, "", "", {}, {}, ""},
-        {"SIF types across lines",
+        // One line per source: its type and targets, or the protein alone.
+        {"SIF several targets on a line, a type in any case",
          NetworkFormat::SIF,
-         "A u B B\nd C C pp D\nC U A\n",
+         "A u B B\nd D C pp\nC U A\n",
          "",
-         {"A", "B", "C", "D"},
-         {"A-B", "A-C", "B-C", "C-D"},
-         "ignored the direction of 1 one-way interaction; read 1 interaction of unknown type as undirected"},
-        {"SIF both directions, repeats, self-loop, partial triple",
+         {"A", "B", "d", "C", "pp"},
+         {"A-B", "A-C", "C-d", "d-pp"},
+         "dropped 1 repeated interaction; ignored the direction of 2 one-way interactions"},
+        {"SIF proteins alone, blank lines, tabs, CRLF, last line without line feed",
          NetworkFormat::SIF,
-         "A d B\nB d A\nA u B\nC d D\nC directed D\nE u E\nA u",
+         "A\r\n\r\nB\tpp\tC  D\r\n  E  \nF u A",
+         "",
+         {"A", "B", "C", "D", "E", "F"},
+         {"A-F", "B-C", "B-D"},
+         "read 2 interactions of unknown type as undirected"},
+        {"SIF both directions, repeats, self-loop",
+         NetworkFormat::SIF,
+         "A d B\nB d A\nA u B\nC d D\nC directed D\nE u E\n",
          "",
          {"A", "B", "C", "D", "E"},
          {"A-B", "C-D"},
@@ -208,7 +216,11 @@ TEST_F(PlainNetworkTest, RefusedInputs)
         {"edge list comment hides the second name", NetworkFormat::EDGE_LIST, "A #B\n", "",
          "\"net\" line 1: one name only, an interaction needs two"},
         {"SIF name cut to nothing", NetworkFormat::SIF, "A u B\n|x u B\n", "",
-         "\"net\" interaction 2: empty name (names are cut at their first '|')"},
+         "\"net\" line 2: empty name (names are cut at their first '|')"},
+        {"SIF target cut to nothing", NetworkFormat::SIF, "A u B |y\n", "",
+         "\"net\" line 1: empty name (names are cut at their first '|')"},
+        {"SIF type without a target", NetworkFormat::SIF, "A u B\n\nC u\n", "",
+         "\"net\" line 3: a protein and an interaction type but no target (an edge list? then give --format el)"},
         {"group in a non-NTW file", NetworkFormat::SIF, "A u B\n", "fly",
          "\"net\" is not an NTW file: it has no groups to pick from"},
         {"NTW with two groups", NetworkFormat::NTW, "h\nfly A B\nyeast X Y\n", "",
@@ -265,6 +277,30 @@ TEST_F(PlainNetworkTest, DirectoryIsRefused)
     std::string error;
     EXPECT_FALSE(n.read("d.el", NetworkFormat::EDGE_LIST, "", error));
     EXPECT_EQ(error, "cannot read \"d.el\": Is a directory");
+}
+
+TEST_F(PlainNetworkTest, SifLinesThatKestanReadsOtherwise)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        uint64_t alone, multi;
+    } cases[] = {
+        {"one triple per line", "A u B\n\nB pp C\r\n", 0, 0},
+        {"proteins alone", "A\nA u B\n C \n", 2, 0},
+        {"several targets", "A u B C\nB u C\nC pp A B D\n", 0, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeFile("net.sif", c.text);
+        PlainNetwork n;
+        std::string error;
+        ASSERT_TRUE(n.read("net.sif", NetworkFormat::SIF, "", error)) << error;
+        EXPECT_EQ(n.sifAloneLines, c.alone);
+        EXPECT_EQ(n.sifMultiTargetLines, c.multi);
+    }
 }
 
 TEST_F(PlainNetworkTest, SameGraphAsTheStoreFromTheSameFiles)

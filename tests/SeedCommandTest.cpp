@@ -151,6 +151,50 @@ TEST_F(SeedCommand, SequenceSimilaritiesLeadWhereTopologyCannot)
         EXPECT_EQ(kv.second, truth(std::stoi(kv.first.substr(1)))) << kv.first;
 }
 
+TEST_F(SeedCommand, SeqWeightFromTopologyOnlyToSequenceOnly)
+{
+    // A plain ring, where topology cannot choose among the rotations, and
+    // BLAST rows (12 columns, NET2 first) that pick the truth; one row
+    // outside the networks, one line broken.
+    writeRing(false);
+    std::string hits = "\tb3\t144\n";
+    for (int v = 0; v < 14; ++v)
+        hits += truth(v) + "\ta" + std::to_string(v) + "\t92.1\t300\t20\t1\t1\t300\t1\t300\t1e-80\t" +
+                std::to_string(200 + v) + "\n";
+    hits += "zz\ta1\t50\t1\t1\t1\t1\t1\t1\t1\t1\t30\n";
+    writeFile("hits.tsv", hits);
+    RunResult plain = runTools({"seed", "a.el", "b.el", "--threads", "1", "--seed", "3", "-o", "plain.aln"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    struct Case
+    {
+        const char* weight;
+        bool followsScores;
+    } cases[] = {{"0", false}, {"1", true}, {"0.5", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.weight);
+        RunResult r = runTools({"seed", "a.el", "b.el", "--threads", "1", "--seed", "3", "--bitscores", "hits.tsv",
+                                "--seq-weight", c.weight, "-o", "w.aln"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("kestan-tools seed: hits.tsv: skipped 1 line that is not a row"), std::string::npos)
+            << r.err;
+        if (!c.followsScores)
+        {
+            EXPECT_EQ(readFile("w.aln"), readFile("plain.aln"));
+            EXPECT_EQ(r.out, plain.out);
+            continue;
+        }
+        for (const auto& kv : pairs(readFile("w.aln")))
+            EXPECT_EQ(kv.second, truth(std::stoi(kv.first.substr(1)))) << kv.first;
+    }
+    RunResult r = runTools({"seed", "a.el", "b.el", "--seq-weight", "1.5"});
+    EXPECT_EQ(r.status, 2);
+    r = runTools({"seed", "a.el", "b.el", "--bitscores", "a.el", "-o", "x.aln"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestan-tools seed: \"a.el\" has no BLAST tabular row (\"a b bitscore\" or the 12 columns of "
+                     "-outfmt 6); line 1: \"a0 a1\"\n");
+}
+
 TEST_F(SeedCommand, RefusedInput)
 {
     writeRing();

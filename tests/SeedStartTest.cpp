@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KestanResults.h"
 #include "PlainNetwork.h"
 #include "SeedStart.h"
 #include "SignatureMaker.h"
@@ -138,5 +139,47 @@ TEST_F(SeedStart_, RefusesWhatItCannotStartFrom)
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
         EXPECT_EQ(std::string(here), dir) << "the working folder is restored";
+    }
+}
+
+// kestan releases its sequence table after preparation unless its own final
+// score uses it (weightSeqSim 0 by default); the seed alignments must still
+// see it. On a ring every rotation conserves every interaction, so only the
+// sequence can pick the rotation by three.
+TEST_F(SeedStart_, SeedsFollowTheSequenceKestanReleases)
+{
+    ASSERT_EQ(system("mkdir work"), 0);
+    std::string a, b, sim;
+    for (int i = 0; i < 12; ++i)
+    {
+        a += "c" + std::to_string(i) + " u c" + std::to_string((i + 1) % 12) + "\n";
+        b += "d" + std::to_string(i) + " u d" + std::to_string((i + 1) % 12) + "\n";
+        sim += "c" + std::to_string(i) + " d" + std::to_string((i + 3) % 12) + " 1\n";
+    }
+    writeFile("work/a.sif", a);
+    writeFile("work/b.sif", b);
+    writeFile("work/s.txt", sim);
+    const std::string state = dir + "/s.state";
+    SeedStart start({"--groups", "NET1", "NET2", "--sif", "a.sif", "NET1", "--sif", "b.sif", "NET2", "--seqsim",
+                     "s.txt", "NET1", "--save", state, "--pop", "20", "--no-workfiles"},
+                    "work", state, dir + "/console.txt");
+    start.setSequenceWeight(1);
+    std::string error;
+    ASSERT_TRUE(start.write(4, 1, 1, error)) << error;
+    EXPECT_EQ(start.sequencePairs, 12u);
+
+    // The best of the first round is a seed: the only perfect agents are rotations.
+    ASSERT_EQ(chdir("work"), 0);
+    RunResult r = runKestan({"--resume", state, "--maxiter", "1", "--threads", "1", "--no-workfiles"});
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(r.status, 0) << r.out;
+    KestanResults report;
+    ASSERT_TRUE(report.readReport(state + ".txt", error)) << error;
+    ASSERT_EQ(report.pairs.size(), 12u);
+    for (const auto& p : report.pairs)
+    {
+        const std::string& c = report.varGroup == 0 ? p.first : p.second;
+        const std::string& d = report.varGroup == 0 ? p.second : p.first;
+        EXPECT_EQ(d, "d" + std::to_string((std::stoi(c.substr(1)) + 3) % 12)) << c;
     }
 }

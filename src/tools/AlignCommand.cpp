@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BitscoreTable.h"
 #include "KestanProcess.h"
 #include "RunSeed.h"
 #include "SeedStart.h"
@@ -17,6 +18,7 @@
 
 const unsigned AlignCommand::kDefaultPop = 400;
 const unsigned AlignCommand::kDefaultSeeds = 16;
+const double AlignCommand::kDefaultSeqWeight = 0.45;
 
 namespace
 {
@@ -78,11 +80,22 @@ AlignCommand::AlignCommand(CLI::App& app)
     CLI::Option* prematch = _sub->add_flag("--prematch", _prematch,
                                            "Pair proteins of the same name in advance (default: when at least half "
                                            "the proteins of the smaller network have a namesake in the other)");
-    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance")->excludes(prematch);
+    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance")
+        ->excludes(prematch);
     _sub->add_flag("--no-graphlets", _noGraphlets, "Align without graphlet signatures");
     _sub->add_option("--blast", _blast, "kestan's BLAST score matrix (group 1 = NET1, 2 = NET2)")->type_name("F");
     _sub->add_option("--seqsim", _seqsim, "Sequence similarities, each line a protein of NET1, one of NET2, a value")
         ->type_name("F");
+    _sub->add_option("--bitscores", _bitscores,
+                     "BLAST bitscores between the proteins of NET1 and NET2: BLAST's tabular output (-outfmt 6, or "
+                     "three columns a b bitscore), either protein first")
+        ->type_name("F");
+    _sub->add_option("--seq-weight", _seqWeight,
+                     "With --bitscores or --seqsim: the share of the sequence similarity beside the topology, from 0 "
+                     "(topology only) to 1 (sequence only), in the seed alignments, kestan's pair scores and final "
+                     "score, and the polish of the final alignment (default " + BitscoreTable::number(kDefaultSeqWeight) + ")")
+        ->type_name("A")
+        ->check(CLI::Range(0.0, 1.0));
     _sub->add_flag("--resume", _resume, "Continue the search saved in PREFIX.state");
     _sub->add_option("--seed", _seed,
                      "Run kestan with KESTAN_SEED=N: a repeatable search, the same on any number of threads (repeated "
@@ -176,6 +189,11 @@ int AlignCommand::run()
             return 1;
         }
     }
+    if (!_bitscores.empty() && !_seqsim.empty())
+    {
+        ToolCommon::say(kName, "give the sequence similarity once: --seqsim or --bitscores");
+        return 1;
+    }
     // kestan runs in the work folder.
     for (std::string* f : {&_blast, &_seqsim})
         if (!f->empty())
@@ -205,6 +223,10 @@ int AlignCommand::run()
             return 1;
     if (!_blast.empty() && !_LinkBlast())
         return 1;
+    if (!_bitscores.empty() && !_Bitscores())
+        return 1;
+    if (_bitscores.empty() && !_seqsim.empty() && !_ReadSeqSim())
+        return 1;
     if (_resume && !_CheckResume())
         return 1;
     if (!_resume)
@@ -226,8 +248,12 @@ int AlignCommand::run()
         // kestan's state file holds some 4 * pop agents of all positions, and
         // is written at about 20 MB/s (2.5 bytes per position).
         const double positions = double(_side[0].net.nodeCount() + _side[1].net.nodeCount());
-        const double reserve = 0.75 + double(_pop) * positions / 2e6;
+        // The balance of topology and sequence polishes the result: about
+        // 2 s for 7,000 positions.
+        const double polish = !_seqPairs.empty() && _seqWeight > 0 ? 0.5 * positions / 1e3 : 0;
+        const double reserve = 0.75 + double(_pop) * positions / 2e6 + polish;
         deadline = started + _maxSecs - reserve;
+        _deadline = started + _maxSecs - 0.5; // the polish stops there
         const double left = deadline - KestanProcess::monotonicNow();
         searchSecs = left < 1 ? 1 : unsigned(left);
     }
@@ -250,8 +276,8 @@ int AlignCommand::run()
     if (child.searchBegan)
     {
         char ended[128];
-        snprintf(ended, sizeof(ended), "the search ended after %u rounds (best EC %.4f); kestan ran %.1f s",
-                 child.rounds, child.bestEC, KestanProcess::monotonicNow() - kestanBegan);
+        snprintf(ended, sizeof(ended), "the search ended after %u round%s (best EC %.4f); kestan ran %.1f s",
+                 child.rounds, child.rounds == 1 ? "" : "s", child.bestEC, KestanProcess::monotonicNow() - kestanBegan);
         ToolCommon::say(kName, ended);
     }
     if (!child.exited || child.exitStatus != 0)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PlainNetwork.h"
+#include "SequencePolish.h"
 #include "SignatureMaker.h"
 
 namespace CLI
@@ -38,6 +39,9 @@ class AlignCommand
     static const unsigned kDefaultPop;
     // Seed alignments in the first population, chosen by trial (8 and 32 did no better).
     static const unsigned kDefaultSeeds;
+    // Share of the sequence similarity beside the topology when one is given
+    // (--seq-weight), chosen by measurement (see the README).
+    static const double kDefaultSeqWeight;
 
   private:
     struct Side
@@ -57,6 +61,11 @@ class AlignCommand
     // table it caches next to the text.
     bool _LinkBlast();
     std::vector<std::string> _KestanArgs(unsigned maxSecs) const;
+    // Reads --bitscores and writes them as kestan's sequence-similarity file in
+    // the work folder (_seqsim then names it).
+    bool _Bitscores();
+    // The pairs of --seqsim as kestan reads them (unknown names left out).
+    bool _ReadSeqSim();
     // Writes PREFIX.state with seed alignments for kestan to resume; on failure
     // says why and leaves the plain start.
     void _SeedTheSearch();
@@ -71,6 +80,10 @@ class AlignCommand
     std::string _format;
     std::string _blast;
     std::string _seqsim;
+    std::string _bitscores;
+    double _seqWeight = kDefaultSeqWeight;
+    std::vector<SequencePolish::Similarity> _seqPairs; // s: protein of NET1, l: of NET2
+    double _deadline = 0; // monotonic end of the time budget; 0: none
     unsigned _maxSecs = 600;
     unsigned _threads = 0;
     unsigned _pop = kDefaultPop;

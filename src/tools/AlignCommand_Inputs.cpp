@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "AlignCommand.h"
+#include "BitscoreTable.h"
 #include "ContentHash.h"
 #include "KestanProcess.h"
 #include "KestanResults.h"
@@ -120,6 +121,57 @@ bool AlignCommand::_Signatures(Side& side, const char* label)
     return ToolCommon::writeText(kName, path, SignatureMaker::text(net, side.sigs, true));
 }
 
+bool AlignCommand::_Bitscores()
+{
+    BitscoreTable table;
+    std::string error;
+    if (!table.read(_bitscores, _side[0].net, _side[1].net, error))
+    {
+        ToolCommon::say(kName, error);
+        return false;
+    }
+    const std::string note = table.skippedNote();
+    if (!note.empty())
+        ToolCommon::say(kName, _bitscores + ": " + note);
+    _seqPairs.clear();
+    for (const BitscoreTable::Pair& p : table.pairs())
+        _seqPairs.push_back({p.node1, p.node2, table.similarity(p)});
+    const std::string text = table.seqSimText(_side[0].net, _side[1].net);
+    const std::string path = _workDir + "/seqsim-" + ContentHash::hex(text) + ".txt";
+    std::string old;
+    if (!(readWhole(path, old) && old == text) && !ToolCommon::writeText(kName, path, text))
+        return false;
+    _seqsim = path;
+    return true;
+}
+
+bool AlignCommand::_ReadSeqSim()
+{
+    std::ifstream in(_seqsim, std::ios::binary);
+    if (!in)
+    {
+        ToolCommon::say(kName, "cannot read \"" + _seqsim + "\"");
+        return false;
+    }
+    _seqPairs.clear();
+    std::string line;
+    while (std::getline(in, line))
+    {
+        chompNewline(line);
+        std::istringstream fields(line);
+        std::string a, b;
+        double v = 0;
+        if (!(fields >> a >> b >> v))
+            continue;
+        fixProteinName(a);
+        fixProteinName(b);
+        const int64_t x = _side[0].net.find(a), y = _side[1].net.find(b);
+        if (x >= 0 && y >= 0)
+            _seqPairs.push_back({uint32_t(x), uint32_t(y), std::min(1.0, std::max(0.0, v))});
+    }
+    return true;
+}
+
 bool AlignCommand::_LinkBlast()
 {
     // kestan caches the BLAST table as the text's path plus ".bin" and trusts
@@ -171,8 +223,15 @@ std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
             a.insert(a.end(), {"--grsig", _side[0].sigFile, "NET1", "--grsig", _side[1].sigFile, "NET2"});
         if (!_blast.empty())
             a.insert(a.end(), {"--blast", _blast});
-        if (!_seqsim.empty())
-            a.insert(a.end(), {"--seqsim", _seqsim, "NET1"});
+        // The sequence enters the pair score and the final score, each with
+        // weight A beside the topology's 1 - A; at A = 0 it is left out.
+        if (!_seqsim.empty() && _seqWeight > 0)
+        {
+            const std::string w = BitscoreTable::number(_seqWeight), rest = BitscoreTable::number(1 - _seqWeight);
+            a.insert(a.end(), {"--seqsim", _seqsim, "NET1", "--config", "pairWeightSeqSim=" + w, "--config",
+                               "pairWeightGraphlets=" + rest, "--config", "weightSeqSim=" + w, "--config",
+                               "weightGED=" + rest});
+        }
         a.insert(a.end(), {"--save", _statePath, "--pop", std::to_string(_pop)});
         if (_noPrematch)
             a.push_back("--no-prematch");
@@ -189,6 +248,7 @@ void AlignCommand::_SeedTheSearch()
     const double began = KestanProcess::monotonicNow();
     const std::string console = _workDir + "/kestan-seed-console.txt";
     SeedStart start(_KestanArgs(0), _workDir, _statePath, console);
+    start.setSequenceWeight(_seqWeight);
     std::string error;
     // Different draws on every run, as kestan's own start differs; with --seed
     // the draws come from it, so that the whole run repeats.

@@ -73,7 +73,7 @@ std::string CheckCommand::looksLike(const std::string& text)
         ++seen;
         if (n == 2)
             ++pairs;
-        else if (n == 3 && !header)
+        else if (n >= 3 && !header) // SIF lines may name several targets
         {
             ++triples;
             std::string t = tok[1];
@@ -124,6 +124,17 @@ int CheckCommand::run()
             ToolCommon::say(kName, "\"" + path + "\" is read as " + readAs + " but looks like " + looks +
                                        (looks == "el" ? " (an edge list)" : "") + ": give --format " + looks +
                                        " if it is one");
+        if (net.sifAloneLines + net.sifMultiTargetLines > 0)
+        {
+            auto lines = [](uint64_t n, const char* what) {
+                return std::to_string(n) + (n == 1 ? " line with " : " lines with ") + what;
+            };
+            ToolCommon::say(kName, "\"" + path + "\": kestan itself reads SIF as triples whatever the lines and would "
+                                                 "read this file otherwise (" +
+                                       lines(net.sifAloneLines, "a protein alone") + ", " +
+                                       lines(net.sifMultiTargetLines, "several targets") +
+                                       "); kestan-tools align passes kestan one interaction per line");
+        }
 
         std::vector<uint64_t> degree(net.nodeCount(), 0);
         std::vector<uint32_t> root(net.nodeCount());

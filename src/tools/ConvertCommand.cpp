@@ -43,11 +43,12 @@ ConvertCommand::ConvertCommand(CLI::App& app)
                      "With --from bitscores: the two networks; only pairs of a protein of each are kept")
         ->type_name("NET1 NET2")
         ->expected(2);
-    _sub->footer("With --from bitscores, IN holds BLAST bitscore triples \"a b score\" (either protein first) "
-                 "and --to is blast (the matrix file of kestan's --blast, rows NET1) or seqsim (the file of "
-                 "kestan's --seqsim, NET1's protein first): scores are divided by the largest score kept, so "
-                 "they lie in [0, 1]; a pair given twice keeps its highest score; lines naming a protein "
-                 "outside the networks are dropped and counted. "
+    _sub->footer("With --from bitscores, IN is BLAST tabular output: \"a b bitscore\" or the 12 columns of "
+                 "-outfmt 6 (bitscore last), either protein first; --to is blast (the matrix file of kestan's "
+                 "--blast, rows NET1) or seqsim (the file of kestan's --seqsim, NET1's protein first). Each "
+                 "score is divided by the geometric mean of its two proteins' self-scores, a protein without one "
+                 "taking its best score instead, so they lie in [0, 1]; a pair given twice keeps its highest score; lines "
+                 "that are no such row, and rows naming a protein outside the networks, are skipped and counted. "
                  "Formats are told by extension: .sif, .ntw, .gw; anything else is an edge list. Self-loops and "
                  "repeated interactions are dropped. What OUT's format cannot hold is said on standard error: "
                  "proteins without interactions (all but LEDA) and directions (edge lists).");
@@ -166,9 +167,12 @@ int ConvertCommand::_RunBitscores(const std::string& to)
     const std::string text = to == "blast" ? table.matrixText(net[0], net[1]) : table.seqSimText(net[0], net[1]);
     if (!ToolCommon::writeText(kName, _out, text))
         return 1;
-    ToolCommon::say(kName, _out + ": " + std::to_string(table.scores.size()) + " pairs, scores divided by " +
-                               BitscoreTable::number(table.largest) + "; dropped " + std::to_string(table.dropped) +
-                               (table.dropped == 1 ? " row" : " rows") + " naming a protein outside the networks");
+    const std::string note = table.skippedNote();
+    if (!note.empty())
+        ToolCommon::say(kName, _in + ": " + note);
+    ToolCommon::say(kName, _out + ": " + std::to_string(table.scores.size()) +
+                               " pairs, each bitscore over the geometric mean of its proteins' self-scores (" +
+                               std::to_string(table.selfScored) + " given) or else best scores");
     return 0;
 }
 
@@ -198,9 +202,14 @@ int ConvertCommand::run()
     if (!ToolCommon::writeText(kName, _out, text))
         return 1;
     const std::string target = std::string(to == NetworkFormat::EDGE_LIST ? "an edge list" : std::string("a ") + NetworkFormat::name(to) + " file");
+    // kestan-tools reads a SIF line with one name as a protein alone; kestan
+    // itself reads triples whatever the lines, so such a line is not written.
+    const std::string cannot = to == NetworkFormat::SIF ? "kestan's own SIF reader cannot hold (a line with its name "
+                                                          "alone would merge with the next)"
+                                                        : target + " cannot hold";
     if (isolated)
         ToolCommon::say(kName, _out + ": left out " + counted(isolated, "protein", "proteins") +
-                                   " without interactions, which " + target + " cannot hold");
+                                   " without interactions, which " + cannot);
     if (directions)
         ToolCommon::say(kName, _out + ": wrote " + counted(directions, "one-way interaction", "one-way interactions") +
                                    " as undirected, since an edge list holds no direction");

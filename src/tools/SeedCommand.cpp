@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "AlignCommand.h"
 #include "AlignmentMeasures.h"
+#include "BitscoreTable.h"
 #include "PhaseProgress.h"
 #include "SeedExtendAligner.h"
 #include "SignatureMaker.h"
@@ -50,10 +52,20 @@ SeedCommand::SeedCommand(CLI::App& app)
     CLI::Option* prematch = _sub->add_flag("--prematch", _prematch,
                                            "Pair proteins of the same name in advance (default: when at least half "
                                            "the proteins of the smaller network have a namesake in the other)");
-    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance")->excludes(prematch);
+    _sub->add_flag("--no-prematch", _noPrematch, "Do not pair proteins of the same name in advance")
+        ->excludes(prematch);
     _sub->add_option("--seqsim", _seqsim, "Sequence similarities, each line a protein of NET1, one of NET2, a value "
-                                          "from 0 to 1; they weigh as much as the topology")
+                                          "from 0 to 1")
         ->type_name("F");
+    _sub->add_option("--bitscores", _bitscores,
+                     "BLAST bitscores between the proteins of NET1 and NET2: BLAST's tabular output (-outfmt 6, or "
+                     "three columns a b bitscore), either protein first")
+        ->type_name("F");
+    _sub->add_option("--seq-weight", _seqWeight,
+                     "Share of the sequence similarity in the node similarity, from 0 (topology only) to 1 "
+                     "(default " + BitscoreTable::number(AlignCommand::kDefaultSeqWeight) + ")")
+        ->type_name("A")
+        ->check(CLI::Range(0.0, 1.0));
     _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extensions")
         ->type_name("F");
     _sub->add_option("--group1", _group[0], "The group to read from NET1 when it is an NTW file with two")
@@ -70,8 +82,30 @@ bool SeedCommand::selected() const
     return _sub->parsed();
 }
 
-bool SeedCommand::_ReadSequence(SeedExtendAligner& aligner)
+bool SeedCommand::_ReadSequence(SeedExtendAligner& aligner, bool use)
 {
+    std::string error;
+    if (!_bitscores.empty())
+    {
+        BitscoreTable table;
+        if (!table.read(_bitscores, _net[0], _net[1], error))
+        {
+            ToolCommon::say(kName, error);
+            return false;
+        }
+        const std::string note = table.skippedNote();
+        if (!note.empty())
+            ToolCommon::say(kName, _bitscores + ": " + note);
+        std::vector<SeedExtendAligner::SequenceSimilarity> pairs;
+        for (const BitscoreTable::Pair& p : table.pairs())
+            pairs.push_back({p.node1, p.node2, table.similarity(p)});
+        if (use && !aligner.setSequenceSimilarity(pairs, error))
+        {
+            ToolCommon::say(kName, error);
+            return false;
+        }
+        return true;
+    }
     std::ifstream in(_seqsim, std::ios::binary);
     if (!in)
     {
@@ -113,8 +147,7 @@ bool SeedCommand::_ReadSequence(SeedExtendAligner& aligner)
         }
         pairs.push_back({uint32_t(node[0]), uint32_t(node[1]), s});
     }
-    std::string error;
-    if (!aligner.setSequenceSimilarity(pairs, error))
+    if (use && !aligner.setSequenceSimilarity(pairs, error))
     {
         ToolCommon::say(kName, error);
         return false;
@@ -129,14 +162,25 @@ int SeedCommand::run()
         ToolCommon::say(kName, "--draws must be at least 1");
         return 1;
     }
+    if (!_seqsim.empty() && !_bitscores.empty())
+    {
+        ToolCommon::say(kName, "give the sequence similarity once: --seqsim or --bitscores");
+        return 1;
+    }
     for (int k = 0; k < 2; ++k)
         if (!ToolCommon::readNetwork(kName, _path[k], _format, _group[k], _net[k]))
             return 1;
     const auto began = std::chrono::steady_clock::now();
     const SimpleGraph g1(uint32_t(_net[0].nodeCount()), _net[0].edges);
     const SimpleGraph g2(uint32_t(_net[1].nodeCount()), _net[1].edges);
-    SeedExtendAligner aligner(g1, g2);
+    SeedExtendAligner::Options options;
+    options.sequenceWeight = _seqWeight >= 0 ? _seqWeight : AlignCommand::kDefaultSeqWeight;
+    SeedExtendAligner aligner(g1, g2, options);
     std::string error;
+    // Before the counting, so that a bad file is said at once. At weight 0 the
+    // topology alone decides, exactly as without the file.
+    if ((!_seqsim.empty() || !_bitscores.empty()) && !_ReadSequence(aligner, options.sequenceWeight > 0))
+        return 1;
     if (!_noGraphlets)
     {
         // One after the other, so that the lines come in order.
@@ -147,8 +191,6 @@ int SeedCommand::run()
             return 1;
         }
     }
-    if (!_seqsim.empty() && !_ReadSequence(aligner))
-        return 1;
     if (ToolCommon::choosePrematch(kName, _net[0], _net[1], _prematch ? 1 : _noPrematch ? -1 : 0))
     {
         std::vector<std::pair<uint32_t, uint32_t>> same;

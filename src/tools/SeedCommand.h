@@ -23,8 +23,9 @@ class SeedCommand
     int run();
 
   private:
-    // Sequence similarities from _seqsim: a protein of NET1, one of NET2, a value.
-    bool _ReadSequence(SeedExtendAligner& aligner);
+    // Sequence similarities from _seqsim (a protein of NET1, one of NET2, a
+    // value) or from the BLAST bitscores of _bitscores; handed to the aligner if `use`.
+    bool _ReadSequence(SeedExtendAligner& aligner, bool use);
 
     CLI::App* _sub;
     std::string _path[2];
@@ -33,6 +34,8 @@ class SeedCommand
     std::string _output;
     std::string _format;
     std::string _seqsim;
+    std::string _bitscores;
+    double _seqWeight = -1; // < 0: the default
     unsigned _threads = 0;
     unsigned _draws = 1;
     uint32_t _seed = 1;

@@ -101,10 +101,16 @@ SeedStart::SeedStart(const std::vector<std::string>& kestanArgs, const std::stri
 {
 }
 
+void SeedStart::setSequenceWeight(double weight)
+{
+    _sequenceWeight = weight;
+}
+
 bool SeedStart::write(unsigned seeds, uint32_t base, unsigned threads, std::string& error)
 {
     agents = 0;
     bestEC = bestS3 = 0;
+    sequencePairs = 0;
     InFolder folder(_workDir);
     if (!folder.ok)
     {
@@ -146,6 +152,8 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
         return false;
     }
     pool.start(threads);
+    // The table is otherwise released when kestan's final score does not use it.
+    state.dataHolder.keepSeqSim = _sequenceWeight > 0;
     if (!state.Prepare())
     {
         error = "kestan's preparation failed" + seeConsole;
@@ -169,13 +177,15 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
     std::vector<SeedExtendAligner::Signature> sigs[2];
     const SimpleGraph gv = graphOf(state.proteinHolder.nodesById[var], sigs[var]);
     const SimpleGraph gr = graphOf(state.proteinHolder.nodesById[ref], sigs[ref]);
-    SeedExtendAligner aligner(gv, gr);
+    SeedExtendAligner::Options options;
+    options.sequenceWeight = _sequenceWeight;
+    SeedExtendAligner aligner(gv, gr, options);
     if (state.proteinHolder.graphletsLoaded && !aligner.setSignatures(sigs[var], sigs[ref], error))
         return false;
     // Sequence similarity as kestan reads it: the table holds 1 - similarity, and
     // pairNullValue for pairs the file does not name.
     const PairTable& seq = data.seqSimScores;
-    if (seq.width > 0 && state.settings.pairWeightSeqSim > 0)
+    if (seq.width > 0 && _sequenceWeight > 0)
     {
         std::vector<SeedExtendAligner::SequenceSimilarity> pairs;
         for (uint32_t r = 1; r < seq.height; ++r)
@@ -187,6 +197,7 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
             }
         if (!aligner.setSequenceSimilarity(pairs, error))
             return false;
+        sequencePairs = pairs.size();
     }
     std::vector<std::pair<uint32_t, uint32_t>> anchors;
     for (uint32_t k = 0; k < data.firstNotPrematched; ++k)

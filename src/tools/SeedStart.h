@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "SeedExtendAligner.h"
+
 class SeedStart
 {
   public:
@@ -20,6 +22,10 @@ class SeedStart
     SeedStart(const std::vector<std::string>& kestanArgs, const std::string& workDir, const std::string& statePath,
               const std::string& consoleFile);
 
+    // Share of the sequence similarity (kestan's --seqsim) in the node
+    // similarity of the seed alignments; 0 leaves it out.
+    void setSequenceWeight(double weight);
+
     // False, with one line in `error`, when no state was written.
     bool write(unsigned seeds, uint32_t base, unsigned threads, std::string& error);
 
@@ -27,6 +33,7 @@ class SeedStart
     unsigned agents = 0; // seed alignments in the state
     double bestEC = 0;   // of the seed alignments, on kestan's view of the networks
     double bestS3 = 0;
+    size_t sequencePairs = 0; // pairs of sequence similarity the seed alignments saw
 
   private:
     bool _Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error);
@@ -35,4 +42,5 @@ class SeedStart
     std::string _workDir;
     std::string _statePath;
     std::string _consoleFile;
+    double _sequenceWeight = SeedExtendAligner::Options().sequenceWeight;
 };

@@ -77,21 +77,24 @@ template <class G> AlignmentMeasures measureOf(const G& s, const G& l, const std
     std::vector<uint32_t> root(nodesOf(s));
     for (uint32_t v = 0; v < root.size(); ++v)
         root[v] = v;
-    auto find = [&root](uint32_t v) {
+    auto find = [&root](uint32_t v)
+    {
         while (root[v] != v)
             v = root[v] = root[root[v]];
         return v;
     };
     std::vector<std::pair<uint32_t, uint32_t>> kept;
-    forEachEdge(s, [&](uint32_t a, uint32_t b) {
-        const uint32_t x = map[a], y = map[b];
-        if (x != AlignmentMeasures::kUnaligned && y != AlignmentMeasures::kUnaligned && linked(l, x, y))
-        {
-            ++m.conserved;
-            kept.emplace_back(a, b);
-            root[find(a)] = find(b);
-        }
-    });
+    forEachEdge(s,
+                [&](uint32_t a, uint32_t b)
+                {
+                    const uint32_t x = map[a], y = map[b];
+                    if (x != AlignmentMeasures::kUnaligned && y != AlignmentMeasures::kUnaligned && linked(l, x, y))
+                    {
+                        ++m.conserved;
+                        kept.emplace_back(a, b);
+                        root[find(a)] = find(b);
+                    }
+                });
     std::vector<uint64_t> nodes(root.size(), 0), edges(root.size(), 0);
     std::vector<bool> touched(root.size(), false);
     for (const auto& e : kept)

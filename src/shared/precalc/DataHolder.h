@@ -91,8 +91,12 @@ public:
     // A function of the degrees, so always kept by classes.
     PairTable nodeDistScores;
     PairTable blastScores;
-    // Kept after preparation only when the final score uses it (weightSeqSim).
+    // Kept after preparation only when the final score uses it (weightSeqSim)
+    // or keepSeqSim asks for it.
     PairTable seqSimScores;
+    // Set before preparation by a caller that reads the sequence similarity
+    // afterwards (the seeded start).
+    bool keepSeqSim = false;
     uint32_t maxNodeId[2] = {0, 0};
     uint32_t maxDegree[2] = {0, 0};
     uint32_t edgeCount[2] = {0, 0};

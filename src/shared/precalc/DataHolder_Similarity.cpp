@@ -545,6 +545,6 @@ void DataHolder::_CalcCombinedScores()
     // cost next to nothing and stay.
     if (!settings.useGraphlets && graphletScores.stored())
         graphletScores.release();
-    if (!settings.useSeqSim)
+    if (!settings.useSeqSim && !keepSeqSim)
         seqSimScores.release();
 }

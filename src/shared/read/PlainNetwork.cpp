@@ -69,7 +69,7 @@ void PlainNetwork::_Clear()
     names.clear();
     edges.clear();
     directions.clear();
-    interactions = selfLoops = repeated = oneWay = unknownTypes = 0;
+    interactions = selfLoops = repeated = oneWay = unknownTypes = sifAloneLines = sifMultiTargetLines = 0;
     group.clear();
     _index.clear();
     _records.clear();

@@ -49,6 +49,10 @@ class PlainNetwork
     uint64_t repeated = 0;
     uint64_t oneWay = 0;       // pairs linked in one direction only
     uint64_t unknownTypes = 0; // SIF interactions of an unknown type (read as undirected)
+    // SIF lines that kestan's own reader, which takes triples whatever the
+    // lines, reads otherwise: a protein alone, or a source with several targets.
+    uint64_t sifAloneLines = 0;
+    uint64_t sifMultiTargetLines = 0;
     std::string group;         // the NTW group read
 
   private:

@@ -24,6 +24,20 @@ bool parseInt(const std::string& text, long long& out)
     return r.ec == std::errc() && r.ptr == last;
 }
 
+// The white-space separated word of `line` from `pos` on; false when none is left.
+bool nextWord(const std::string& line, size_t& pos, std::string& word)
+{
+    while (pos < line.size() && isspace((unsigned char)line[pos]))
+        ++pos;
+    if (pos == line.size())
+        return false;
+    const size_t start = pos;
+    while (pos < line.size() && !isspace((unsigned char)line[pos]))
+        ++pos;
+    word.assign(line, start, pos - start);
+    return true;
+}
+
 std::string trimmed(const std::string& line)
 {
     size_t a = 0, b = line.size();
@@ -35,21 +49,54 @@ std::string trimmed(const std::string& line)
 }
 } // namespace
 
+// One line per source, as users write SIF: "A" is a protein alone, "A type B
+// C ..." links A to each target by that type.
 bool PlainNetwork::_ReadSIF(std::istream& in, const std::string& path, std::string& error)
 {
-    std::string a, type, b;
-    while (NetworkFormat::readSifTriple(in, a, type, b))
+    std::string line, word, source, type;
+    unsigned lineNo = 0;
+    while (std::getline(in, line))
     {
-        if (a.empty() || b.empty())
+        ++lineNo;
+        size_t pos = 0;
+        if (!nextWord(line, pos, source))
+            continue;
+        fixProteinName(source);
+        if (source.empty())
         {
-            error = "\"" + path + "\" interaction " + std::to_string(interactions + 1) + ": " + kEmptyName;
+            error = at(path, lineNo) + kEmptyName;
             return false;
         }
-        NetworkFormat::SifType t = NetworkFormat::sifType(type);
-        if (t == NetworkFormat::SIF_UNKNOWN)
-            ++unknownTypes;
-        const uint32_t u = addNode(a), v = addNode(b);
-        addInteraction(u, v, t == NetworkFormat::SIF_DIRECTED);
+        if (!nextWord(line, pos, type))
+        {
+            addNode(source);
+            ++sifAloneLines;
+            continue;
+        }
+        strToLower(type);
+        const NetworkFormat::SifType t = NetworkFormat::sifType(type);
+        unsigned targets = 0;
+        const uint32_t u = addNode(source);
+        while (nextWord(line, pos, word))
+        {
+            fixProteinName(word);
+            if (word.empty())
+            {
+                error = at(path, lineNo) + kEmptyName;
+                return false;
+            }
+            if (t == NetworkFormat::SIF_UNKNOWN)
+                ++unknownTypes;
+            addInteraction(u, addNode(word), t == NetworkFormat::SIF_DIRECTED);
+            ++targets;
+        }
+        if (targets == 0)
+        {
+            error = at(path, lineNo) + "a protein and an interaction type but no target (an edge list? then give "
+                                       "--format el)";
+            return false;
+        }
+        sifMultiTargetLines += targets > 1;
     }
     return true;
 }
