@@ -411,43 +411,50 @@ TEST_F(DataHolderTest, BrokenPrematchFlagsAreRepaired)
     }
 }
 
-// The estimate made before the store is prepared covers the tables that exist
-// once the data is built (the store's connectivity matrices, there until the
-// pair tables are built, and the pair tables and edge bits), without being
-// wildly above them: with only degrees taking part, and with graphlet data,
-// whose tables are stored cell by cell.
-TEST_F(DataHolderTest, TableEstimateCoversTheBuiltTables)
+// The estimate made before the store is prepared covers the most the
+// preparation holds at once (the store's connectivity matrices, gone before
+// any pair table is stored when there is no BLAST or sequence table; then the
+// stored pair tables at their peak, and the edge bits), without being wildly
+// above it: with only degrees taking part, and with graphlet data, whose
+// tables are stored cell by cell, kept for the final score or not.
+TEST_F(DataHolderTest, TableEstimateCoversThePeakOfThePreparation)
 {
     for (bool graphlets : {false, true})
-        for (uint32_t varGroup : {0u, 1u})
-        {
-            SCOPED_TRACE(testing::Message() << "varGroup " << varGroup << (graphlets ? ", graphlets" : ""));
-            TestNetworks t;
-            t.settings.noWorkfiles = 1;
-            t.settings.varGroup = varGroup;
-            t.settings.weightGraphlets = 1;  // the graphlet table is kept
-            for (uint32_t g = 0; g < 2; ++g)
+        for (bool keepGraphlets : {false, true})
+            for (uint32_t varGroup : {0u, 1u})
             {
-                const int n = g == 0 ? 600 : 250;
-                EdgeList ring;
-                for (int i = 0; i < n; ++i)
-                    ring.push_back({"n" + std::to_string(i), "n" + std::to_string((i + 1) % n)});
-                t.add(g, ring);
-                if (graphlets)
+                SCOPED_TRACE(testing::Message() << "varGroup " << varGroup << (graphlets ? ", graphlets" : "")
+                                                << (keepGraphlets ? ", graphlet table kept" : ""));
+                TestNetworks t;
+                t.settings.noWorkfiles = 1;
+                t.settings.varGroup = varGroup;
+                t.settings.weightGraphlets = keepGraphlets ? 1 : 0;
+                for (uint32_t g = 0; g < 2; ++g)
+                {
+                    const int n = g == 0 ? 600 : 250;
+                    EdgeList ring;
                     for (int i = 0; i < n; ++i)
-                        t.setGraphlets(g, "n" + std::to_string(i), {{0, uint32_t(i % 7)}, {5, uint32_t(i % 3)}});
+                        ring.push_back({"n" + std::to_string(i), "n" + std::to_string((i + 1) % n)});
+                    t.add(g, ring);
+                    if (graphlets)
+                        for (int i = 0; i < n; ++i)
+                            t.setGraphlets(g, "n" + std::to_string(i), {{0, uint32_t(i % 7)}, {5, uint32_t(i % 3)}});
+                }
+                ASSERT_TRUE(t.settings.CheckAndApply());
+                const uint64_t estimate = t.data.EstimateTableBytes();
+                ASSERT_TRUE(t.prepare()) << t.out;
+                uint64_t conn = 0;
+                for (uint32_t g = 0; g < 2; ++g)
+                    conn += uint64_t(t.store.connMatrix[g].width) * t.store.connMatrix[g].height;
+                ASSERT_EQ(PairTable::liveBytes(), 0u);
+                PairTable::resetPeakBytes();
+                ASSERT_TRUE(t.precalc()) << t.out;
+                const DataHolder& d = t.data;
+                EXPECT_EQ(d.combinedScores.stored(), graphlets);
+                EXPECT_EQ(d.graphletScores.stored(), graphlets && keepGraphlets);
+                const uint64_t peak =
+                    std::max(conn, PairTable::peakBytes()) + d.refEdgeBits.size() * sizeof(uint64_t);
+                EXPECT_GE(estimate, peak);
+                EXPECT_LE(estimate, 3 * peak);
             }
-            ASSERT_TRUE(t.settings.CheckAndApply());
-            const uint64_t estimate = t.data.EstimateTableBytes();
-            ASSERT_TRUE(t.prepare()) << t.out;
-            uint64_t built = 0;
-            for (uint32_t g = 0; g < 2; ++g)
-                built += uint64_t(t.store.connMatrix[g].width) * t.store.connMatrix[g].height;
-            ASSERT_TRUE(t.precalc()) << t.out;
-            const DataHolder& d = t.data;
-            built += d.pairTableBytes() + d.refEdgeBits.size() * sizeof(uint64_t);
-            EXPECT_EQ(d.combinedScores.stored(), graphlets);
-            EXPECT_GE(estimate, built);
-            EXPECT_LE(estimate, 3 * built);
-        }
 }

@@ -870,6 +870,40 @@ TEST_F(EvoTest, StopRequestAndUnlink)
     EXPECT_TRUE(evo->offspring.empty());
 }
 
+// A run stopped before its first round has sorted the population (a signal at
+// the start of the search) still writes its best agent: ranking then puts it
+// first, and once a round has ranked the population it is left as it is.
+TEST_F(EvoTest, PopulationStoppedBeforeItsFirstRankingIsRankedForTheResults)
+{
+    ASSERT_TRUE(Start({8, 4, 23, 0}));
+    net.settings.maxAgents = 6;
+    // The best agent last, as a seed loaded after others would be.
+    for (int i = 0; i < 5; ++i)
+        mgr->agents.push_back(randomAgent());
+    Agent* best = mgr->newAgent();
+    for (uint32_t v = 0; v < net.data.nVar(); ++v)
+        Evo::_ExchangePositions(best, best->_indexv[v], net.perm[v]);
+    score(best);
+    mgr->agents.push_back(best);
+    evo->Init();
+    ASSERT_NE(mgr->agents[0], best);
+    ProgramState::_mustQuit = true;
+    evo->Update();
+    evo->RankIfUnranked();
+    ProgramState::_mustQuit = false;
+    EXPECT_EQ(evo->getBestAgent(), best);
+    EXPECT_EQ(best->getEdgeCorrectness(), 1.0);
+    for (size_t k = 1; k < mgr->agents.size(); ++k)
+        EXPECT_LE(mgr->agents[0]->_score, mgr->agents[k]->_score);
+
+    // After a round the order is the round's.
+    evo->Update();
+    std::swap(mgr->agents[0], mgr->agents[1]);
+    const std::vector<Agent*> order = mgr->agents;
+    evo->RankIfUnranked();
+    EXPECT_EQ(mgr->agents, order);
+}
+
 // Many generations, inline and on a pool of two workers, with and without
 // prematched pairs: every agent stays a valid mapping after every generation.
 struct RunCase

@@ -388,8 +388,8 @@ class ScoringTablesTest : public TempDirTest
 
 // Undirected 40 + 40 nodes, pair scores from degrees alone. The combined table
 // is kept by degree classes, and the class of a node fixes its degree (which
-// the trial exchanges rely on); forced into stored cells, it gives the same
-// search.
+// the trial exchanges rely on); forced into stored cells, with or without the
+// copy by variable node, it gives the same search.
 TEST_F(ScoringTablesTest, TableByClassesAndStoredTableGiveTheSameSearch)
 {
     Net net;
@@ -431,6 +431,21 @@ TEST_F(ScoringTablesTest, TableByClassesAndStoredTableGiveTheSameSearch)
     {
         std::string why;
         ASSERT_TRUE(sameAgent(*byClasses[k], *stored[k], why)) << "agent " << k << ": " << why;
+    }
+    // A large table has no copy by variable node (it would double the largest
+    // allocation): the walks along a variable node read the column instead,
+    // and the search is the same.
+    std::vector<std::unique_ptr<Agent>> byColumn;
+    d.combinedScores.dropByVar();
+    d._PrepareSearchTables();
+    ASSERT_FALSE(d.combinedScores.hasByVar());
+    ASSERT_TRUE(d.countedExchangeTrials);
+    run(byColumn);
+    ASSERT_EQ(byColumn.size(), stored.size());
+    for (size_t k = 0; k < stored.size(); ++k)
+    {
+        std::string why;
+        ASSERT_TRUE(sameAgent(*stored[k], *byColumn[k], why)) << "agent " << k << ": " << why;
     }
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "DataHolderTestUtil.h"
 #include "Matrix.h"
 #include "TestUtil.h"
+#include "RunFlags.h"
 #include "ThreadPool.h"
 
 namespace
@@ -199,6 +200,88 @@ TEST_F(SimilarityTest, GraphletTableWithoutDataCopiesNodeDistance)
     EXPECT_TRUE(contains(t.out, "DataHolder: No graphlet data present, using node distance values...\n"));
     EXPECT_FALSE(contains(t.out, "grsigs-"));
     EXPECT_TRUE(sameTable(t.data.graphletScores, t.data.nodeDistScores));
+}
+
+// The table is computed several variable nodes at a time; each cell must
+// still equal the distance of the two nodes bit for bit: blocks and the tail
+// after them, equal counts on both sides, zero counts, and counts beyond 2^53
+// that differ but convert to one double, in both roles.
+TEST_F(SimilarityTest, GraphletTableCellsAreTheDistanceBitForBit)
+{
+    const uint64_t big = uint64_t(1) << 60;
+    const uint64_t counts[] = {0, 1, 2, 7, 7, 40, 1000, big, big + 1, big + 64, 3, 0, 12};
+    for (uint32_t varGroup : {0u, 1u})
+    {
+        SCOPED_TRACE(testing::Message() << "varGroup " << varGroup);
+        TestNetworks t;
+        t.settings.noWorkfiles = 1;
+        t.settings.weightGraphlets = 1;
+        t.settings.varGroup = varGroup;
+        const int sizes[2] = {11, 3};
+        for (uint32_t g = 0; g < 2; ++g)
+        {
+            const int n = sizes[g == varGroup ? 0 : 1];
+            EdgeList line;
+            for (int k = 0; k + 1 < n; ++k)
+                line.push_back({"n" + std::to_string(k), "n" + std::to_string(k + 1)});
+            t.add(g, line);
+            for (int k = 0; k < n; ++k)
+            {
+                std::vector<std::pair<int, uint64_t>> c;
+                for (int i = 0; i < GRAPHLET_ORBITS; ++i)
+                    c.push_back({i, counts[(size_t(k) * 5 + size_t(i) * (g + 1)) % (sizeof(counts) / sizeof(counts[0]))]});
+                t.setGraphlets(g, "n" + std::to_string(k), c);
+            }
+        }
+        ASSERT_TRUE(t.prepareAndPrecalc()) << t.out;
+        ASSERT_EQ(t.nVar(), 11u);
+        expectTable(t, t.data.graphletScores, calcGraphletDistance);
+    }
+}
+
+// A signal during the preparation (RunFlags::_mustQuit) ends it: the graphlet
+// table computes no further row, with or without workers, and writes no cache
+// file; Precalc gives up and says so, leaving nothing to search with.
+TEST_F(SimilarityTest, InterruptedPreparationStopsAndWritesNoCache)
+{
+    struct Reset
+    {
+        ~Reset() { RunFlags::_mustQuit = false; }
+    } reset;
+    ThreadPool pool;
+    testing::internal::CaptureStdout();
+    pool.start(2);
+    testing::internal::GetCapturedStdout();
+    for (bool withPool : {false, true})
+    {
+        SCOPED_TRACE(withPool ? "pool" : "no pool");
+        TestNetworks t;
+        t.settings.noWorkfiles = 0;
+        if (withPool)
+            t.data.pool = &pool;
+        buildGraphletNetworks(t, true);
+        ASSERT_TRUE(t.prepare()) << t.out;
+        // The rows of a table computed after the flag is set stay as they were.
+        const uint64_t w = t.nVar() + 1, h = t.nRef() + 1;
+        std::vector<double> cells(w * h, -7.0);
+        RunFlags::_mustQuit = true;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(t.data._PrecalcGraphletScores(cells.data(), w, h));
+        testing::internal::GetCapturedStdout();
+        for (uint64_t r = 1; r < h; ++r)
+            for (uint64_t c = 1; c < w; ++c)
+                ASSERT_EQ(cells[r * w + c], -7.0) << r << " " << c;
+        // The whole preparation.
+        testing::internal::CaptureStdout();
+        const bool done = t.data.Precalc();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(done);
+        EXPECT_FALSE(t.data.precalcDone);
+        EXPECT_TRUE(contains(out, "DataHolder: Preparation interrupted")) << out;
+        EXPECT_FALSE(fileExists(grsigsName(t.data)));
+        RunFlags::_mustQuit = false;
+    }
+    EXPECT_TRUE(pool.isIdle());
 }
 
 TEST_F(SimilarityTest, GraphletTableIsTheSameWithAndWithoutPool)

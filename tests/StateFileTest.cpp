@@ -227,6 +227,29 @@ TEST_F(StateFileTest, ChangesAfterPreparationPrepareAgain)
     }
 }
 
+// A signal while a state is loaded (its preparation included) ends the load:
+// no further line is run, no agent is read, and the file stays as it was.
+TEST_F(StateFileTest, InterruptedLoadStopsAndLeavesTheFile)
+{
+    writeNetworks();
+    saveSampleRun();
+    const std::string before = readFile("run.state");
+    PreparedRun run;
+    struct Reset
+    {
+        ~Reset() { ProgramState::_mustQuit = false; }
+    } reset;
+    ProgramState::_mustQuit = true;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(run.state.Load("run.state"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ProgramState: Loading interrupted"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Failed to exec"), std::string::npos) << out;
+    EXPECT_FALSE(run.state.dataHolder.precalcDone);
+    EXPECT_TRUE(run.solver.mgr.agents.empty());
+    EXPECT_EQ(readFile("run.state"), before);
+}
+
 TEST_F(StateFileTest, LoadFailsOnlyWithoutAFile)
 {
     struct Case { const char* path; const char* message; } cases[] = {

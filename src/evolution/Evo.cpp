@@ -21,6 +21,7 @@ Evo::~Evo() {}
 
 void Evo::Init()
 {
+    _ranked = false;
     const uint32_t n = settings.maxAgents;
     const size_t have = agentMgr->agents.size();
     if (have < n)

@@ -21,6 +21,10 @@ public:
     ~Evo() override;
     void Update() override;
     void _OnUnlink() override;
+    // Before the results are written: a population that no round has ranked
+    // (the run was stopped before its first round finished its sort) is
+    // scored and sorted, so that the best agent leads it as after any round.
+    void RankIfUnranked();
 
     // Initial population (Evo.cpp).
     void CreateInitialPopulation(uint32_t count);
@@ -63,6 +67,8 @@ public:
 
     std::vector<Agent*> offspring;
     uint32_t dedupCounter = 0;
+    // A round has sorted the population since Init.
+    bool _ranked = false;
 
     struct GreedyLists
     {

@@ -28,11 +28,21 @@ void Evo::Update()
     }
     else
         agentMgr->Sort();
+    _ranked = true;
     if (RunFlags::_mustQuit)
         return;
     CreateOffspring(settings.maxAgents);
     DealDamage();
     MergeOffspring();
+}
+
+void Evo::RankIfUnranked()
+{
+    if (_ranked || !agentMgr)
+        return;
+    _CalcScores();
+    agentMgr->Sort();
+    _ranked = true;
 }
 
 void Evo::_OnUnlink()

@@ -127,6 +127,7 @@ static int run(int argc, char** argv, const RunSeed& seed)
     if (!ProgramState::_mustQuit)
         runRounds(state, evo);
 
+    evo.RankIfUnranked();
     const bool saved = state.Shutdown();
     evo.Unlink();
     if (!saved)

@@ -1,17 +1,22 @@
 #include "AlignCommand.h"
 
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "AlignBudget.h"
 #include "BitscoreTable.h"
 #include "KestanProcess.h"
+#include "MemoryCheck.h"
 #include "RunSeed.h"
 #include "SeedStart.h"
 #include "ToolCommon.h"
@@ -57,6 +62,50 @@ std::string siblingKestan()
     std::string path(self, size_t(n));
     return path.substr(0, path.find_last_of('/') + 1) + "kestan";
 }
+void outOfTime(int)
+{
+    static const char text[] = "\nkestan-tools align: the time budget (--maxsecs) ran out while counting the graphlet "
+                               "signatures; signatures already counted are kept for the next run\n";
+    if (write(STDERR_FILENO, text, sizeof(text) - 1) < 0)
+    {
+    }
+    _exit(1);
+}
+
+// While it lives, the process ends at `until` (monotonic seconds; 0: never).
+class CountingDeadline
+{
+  public:
+    explicit CountingDeadline(double until)
+    {
+        if (until <= 0)
+            return;
+        const double left = std::max(0.001, until - KestanProcess::monotonicNow());
+        struct sigaction sa;
+        memset(&sa, 0, sizeof(sa));
+        sa.sa_handler = outOfTime;
+        sigemptyset(&sa.sa_mask);
+        _armed = sigaction(SIGALRM, &sa, &_old) == 0;
+        itimerval t{};
+        t.it_value.tv_sec = time_t(left);
+        t.it_value.tv_usec = suseconds_t((left - double(time_t(left))) * 1e6);
+        _armed = _armed && setitimer(ITIMER_REAL, &t, nullptr) == 0;
+    }
+    ~CountingDeadline()
+    {
+        if (!_armed)
+            return;
+        itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &_old, nullptr);
+    }
+    CountingDeadline(const CountingDeadline&) = delete;
+    CountingDeadline& operator=(const CountingDeadline&) = delete;
+
+  private:
+    bool _armed = false;
+    struct sigaction _old;
+};
 } // namespace
 
 AlignCommand::AlignCommand(CLI::App& app)
@@ -194,6 +243,15 @@ int AlignCommand::run()
         ToolCommon::say(kName, "give the sequence similarity once: --seqsim or --bitscores");
         return 1;
     }
+    // Before any long work: the population that suits the pair, and a refusal
+    // when kestan's tables and population cannot fit.
+    _PlanMemory();
+    const std::string refusal = AlignBudget::refusal(_pair, _pop, MemoryCheck::availableBytes());
+    if (!refusal.empty())
+    {
+        ToolCommon::say(kName, refusal);
+        return 1;
+    }
     // kestan runs in the work folder.
     for (std::string* f : {&_blast, &_seqsim})
         if (!f->empty())
@@ -233,27 +291,40 @@ int AlignCommand::run()
         _noPrematch = !ToolCommon::choosePrematch(kName, _side[0].net, _side[1].net,
                                                   _prematch ? 1 : _noPrematch ? -1 : 0);
     if (!_noGraphlets)
+    {
+        // Counting cannot stop half-way: should the budget run out meanwhile,
+        // the command ends then (the files are written whole or not at all,
+        // and signatures already counted are kept for the next run).
+        CountingDeadline limit(_maxSecs > 0 ? started + _maxSecs : 0);
         for (int k = 0; k < 2; ++k)
             if (!_Signatures(_side[k], labels[k]))
                 return 1;
-    if (!_resume && !_noSeed && _seeds > 0)
-        _SeedTheSearch();
-
-    // The budget covers everything; what is left after the preparation goes
-    // to the search, less a reserve for kestan's save and the completion.
+    }
+    // The budget covers everything: kestan is asked to stop at `deadline`,
+    // which leaves a reserve for its save and the completion; the seeded start
+    // must end in time for kestan's own preparation (estimated) and a fifth
+    // of the budget of search.
     double deadline = 0;
     unsigned searchSecs = 0;
+    const double kestanPrepare = AlignBudget::kestanPrepareSeconds(_pair, _threads);
     if (_maxSecs > 0)
     {
         // kestan's state file holds some 4 * pop agents of all positions, and
         // is written at about 20 MB/s (2.5 bytes per position).
-        const double positions = double(_side[0].net.nodeCount() + _side[1].net.nodeCount());
+        const double positions = double(_pair.proteins[0] + _pair.proteins[1]);
         // The balance of topology and sequence polishes the result: about
         // 2 s for 7,000 positions.
         const double polish = !_seqPairs.empty() && _seqWeight > 0 ? 0.5 * positions / 1e3 : 0;
         const double reserve = 0.75 + double(_pop) * positions / 2e6 + polish;
         deadline = started + _maxSecs - reserve;
         _deadline = started + _maxSecs - 0.5; // the polish stops there
+    }
+    if (!_resume && !_noSeed && _seeds > 0)
+        _SeedTheSearch(deadline > 0 ? deadline - kestanPrepare - 0.2 * _maxSecs : 0);
+    // kestan counts its --maxsecs from the end of its preparation; the
+    // interrupt at the deadline ends a search whose preparation took longer.
+    if (_maxSecs > 0)
+    {
         const double left = deadline - KestanProcess::monotonicNow();
         searchSecs = left < 1 ? 1 : unsigned(left);
     }
@@ -265,6 +336,9 @@ int AlignCommand::run()
     KestanProcess child(kestan, _KestanArgs(searchSecs), _workDir, console);
     if (!_seed.empty())
         child.setEnvironment("KESTAN_SEED", _seed);
+    // Not even kestan's preparation may outlast the budget.
+    if (_maxSecs > 0)
+        child.hardDeadline = started + _maxSecs;
     const time_t launched = time(nullptr);
     const double kestanBegan = KestanProcess::monotonicNow();
     std::string error;
@@ -288,8 +362,11 @@ int AlignCommand::run()
             why = "kestan could not write its final results or state (exit status 3)";
         if (!child.exited && child.interrupts > 1)
             why = "a second interrupt ended kestan without saving";
-        else if (!child.exited && child.interrupts > 0 && !child.searchBegan)
+        else if (child.interrupts > 0 && !child.searchBegan)
             why = "interrupted before the search began; nothing was saved";
+        else if (child.stoppedAtDeadline && !child.searchBegan)
+            why = "the time budget (--maxsecs) ran out during kestan's preparation (about " +
+                  std::to_string(unsigned(kestanPrepare + 0.5)) + " s for this pair); nothing was saved";
         ToolCommon::say(kName, why + "; the end of its console (" + console + "):");
         for (const std::string& line : child.tail)
             fprintf(stderr, "  %s\n", line.c_str());

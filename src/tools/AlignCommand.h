@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AlignBudget.h"
 #include "PlainNetwork.h"
 #include "SequencePolish.h"
 #include "SignatureMaker.h"
@@ -67,8 +68,13 @@ class AlignCommand
     // The pairs of --seqsim as kestan reads them (unknown names left out).
     bool _ReadSeqSim();
     // Writes PREFIX.state with seed alignments for kestan to resume; on failure
-    // says why and leaves the plain start.
-    void _SeedTheSearch();
+    // says why and leaves the plain start. The seeds are made in a child
+    // process, ended at `until` (monotonic seconds; 0: no limit), so that
+    // neither their time nor their memory outlasts them.
+    void _SeedTheSearch(double until);
+    // The pair's sizes and inputs for AlignBudget, and the population and
+    // seeds when the user sets none.
+    void _PlanMemory();
     // Checks that the saved search is on these networks; the signatures are
     // used as they were when it began.
     bool _CheckResume();
@@ -97,6 +103,7 @@ class AlignCommand
     bool _seeded = false; // PREFIX.state holds the seeds; kestan resumes it
     std::vector<std::string> _kestanOptions;
     std::string _kestanBinary; // empty: beside this program
+    AlignBudget::Pair _pair;
 
     std::string _workDir;   // absolute
     std::string _statePath; // absolute

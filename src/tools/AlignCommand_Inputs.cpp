@@ -1,6 +1,11 @@
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -243,28 +248,160 @@ std::vector<std::string> AlignCommand::_KestanArgs(unsigned maxSecs) const
     return a;
 }
 
-void AlignCommand::_SeedTheSearch()
+void AlignCommand::_PlanMemory()
+{
+    // kestan reads the proteins with interactions (the SIF files).
+    for (int k = 0; k < 2; ++k)
+    {
+        std::vector<char> linked(_side[k].net.nodeCount(), 0);
+        for (const auto& e : _side[k].net.edges)
+            linked[e.first] = linked[e.second] = 1;
+        _pair.proteins[k] = uint64_t(std::count(linked.begin(), linked.end(), 1));
+    }
+    _pair.graphlets = !_noGraphlets;
+    _pair.blast = !_blast.empty();
+    _pair.seqsim = !_seqsim.empty() || !_bitscores.empty();
+    const std::vector<std::string> args = _KestanArgs(0);
+    _pair.workfiles = std::find(args.begin(), args.end(), "--no-workfiles") == args.end();
+    if (_sub->count("--pop") == 0)
+        _pop = AlignBudget::populationFor(_pair, kDefaultPop);
+    if (_sub->count("--seeds") == 0)
+        _seeds = AlignBudget::seedsFor(_pair, kDefaultSeeds, _threads);
+}
+
+namespace
+{
+// What the child that makes the seeds reports through its pipe.
+struct SeedReport
+{
+    unsigned agents = 0;
+    double bestEC = 0, bestS3 = 0;
+    char error[400] = {};
+};
+
+bool readAll(int fd, void* data, size_t size)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0)
+    {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+} // namespace
+
+void AlignCommand::_SeedTheSearch(double until)
 {
     const double began = KestanProcess::monotonicNow();
     const std::string console = _workDir + "/kestan-seed-console.txt";
-    SeedStart start(_KestanArgs(0), _workDir, _statePath, console);
-    start.setSequenceWeight(_seqWeight);
-    std::string error;
     // Different draws on every run, as kestan's own start differs; with --seed
     // the draws come from it, so that the whole run repeats.
     uint32_t base = uint32_t(time(nullptr)) * 2654435761u ^ uint32_t(getpid());
     uint64_t runSeed = 0;
     if (!_seed.empty() && RunSeed::parse(_seed.c_str(), runSeed))
         base = uint32_t(RunSeed::mix(runSeed, 0x5eedu));
-    if (!start.write(_seeds, base, _threads, error))
+
+    // In a child process: its tables go with it, the budget can end it at any
+    // moment, and the state file it writes is either whole or not there.
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        ToolCommon::say(kName, std::string("no seeded start, the search starts at random: ") + strerror(errno));
+        return;
+    }
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        // Ends with this program, whatever ends it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+        SeedReport report;
+        SeedStart start(_KestanArgs(0), _workDir, _statePath, console);
+        start.setSequenceWeight(_seqWeight);
+        std::string error;
+        // The draws stop early enough for the state to be saved by `until`.
+        const double drawsUntil = until > 0 ? until - std::max(1.0, 0.05 * (until - began)) : 0;
+        if (start.write(_seeds, base, _threads, error, drawsUntil))
+        {
+            report.agents = start.agents;
+            report.bestEC = start.bestEC;
+            report.bestS3 = start.bestS3;
+        }
+        else
+            snprintf(report.error, sizeof(report.error), "%s", error.empty() ? "failed" : error.c_str());
+        const ssize_t n = write(fds[1], &report, sizeof(report));
+        _exit(n == ssize_t(sizeof(report)) ? 0 : 1);
+    }
+    close(fds[1]);
+    if (pid < 0)
+    {
+        close(fds[0]);
+        ToolCommon::say(kName, std::string("no seeded start, the search starts at random: ") + strerror(errno));
+        return;
+    }
+    SeedReport report;
+    bool got = false, late = false;
+    for (;;)
+    {
+        int wait = -1;
+        if (until > 0)
+        {
+            const double left = until - KestanProcess::monotonicNow();
+            if (left <= 0)
+            {
+                late = true;
+                break;
+            }
+            wait = int(std::min(left, 3600.0) * 1000) + 1;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int r = poll(&p, 1, wait);
+        // A timeout is seen at the top, an interrupted wait goes on.
+        if (r == 0 || (r < 0 && errno == EINTR))
+            continue;
+        if (r > 0)
+            got = readAll(fds[0], &report, sizeof(report));
+        break;
+    }
+    close(fds[0]);
+    if (late)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    std::string error;
+    if (late)
+    {
+        char text[120];
+        snprintf(text, sizeof(text), "the seeds were not ready within the time budget's share for them (%.0f s)",
+                 until - began);
+        error = text;
+    }
+    else if (!got)
+        error = "the seeded start ended without a word (see " + console + ")";
+    else if (report.error[0])
+        error = report.error;
+    if (!error.empty())
     {
         ToolCommon::say(kName, "no seeded start, the search starts at random: " + error);
         return;
     }
     _seeded = true;
     char figures[160];
-    snprintf(figures, sizeof(figures), "%u seed alignments (best EC %.4f, S3 %.4f) in %.1f s", start.agents,
-             start.bestEC, start.bestS3, KestanProcess::monotonicNow() - began);
+    snprintf(figures, sizeof(figures), "%u seed alignments (best EC %.4f, S3 %.4f) in %.1f s", report.agents,
+             report.bestEC, report.bestS3, KestanProcess::monotonicNow() - began);
     ToolCommon::say(kName, std::string("the search starts from ") + figures);
 }
 

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -219,7 +220,7 @@ bool KestanProcess::run(double deadline, bool showStatus, std::string& error)
         const double now = monotonicNow();
         if (deadline > 0 && now >= deadline && !stoppedAtDeadline)
             stopPending = true;
-        if (stopPending && searchBegan && !stoppedAtDeadline)
+        if (stopPending && (searchBegan || (hardDeadline > 0 && now >= hardDeadline)) && !stoppedAtDeadline)
         {
             kill(pid, SIGINT);
             stoppedAtDeadline = true;
@@ -240,6 +241,8 @@ bool KestanProcess::run(double deadline, bool showStatus, std::string& error)
         int timeout = 500;
         if (deadline > 0 && !stopPending && deadline - now < 0.5)
             timeout = int((deadline - now) * 1000) + 1;
+        if (hardDeadline > 0 && !stoppedAtDeadline && hardDeadline > now && hardDeadline - now < 0.5)
+            timeout = std::min(timeout, int((hardDeadline - now) * 1000) + 1);
         struct pollfd fds[2] = {{selfPipe[0], POLLIN, 0}, {outOpen ? out[0] : -1, POLLIN, 0}};
         if (poll(fds, 2, timeout) < 0 && errno != EINTR)
         {

@@ -24,6 +24,9 @@ class KestanProcess
     // without a save. `showStatus` draws a status line on standard error.
     // False with `error` set when kestan cannot be started.
     bool run(double deadline, bool showStatus, std::string& error);
+    // Before run(): at this time (0: never) kestan is interrupted even before
+    // its search began; it then ends its preparation without writing anything.
+    double hardDeadline = 0;
     // Before run(): kestan gets `name` set to `value` in its environment,
     // which is otherwise this program's.
     void setEnvironment(const std::string& name, const std::string& value);

@@ -15,6 +15,7 @@
 #include "CmdlineParser.h"
 #include "ConsoleLines.h"
 #include "Evo.h"
+#include "KestanProcess.h"
 #include "ProgramState.h"
 #include "ProteinNode.h"
 #include "SeedExtendAligner.h"
@@ -106,7 +107,7 @@ void SeedStart::setSequenceWeight(double weight)
     _sequenceWeight = weight;
 }
 
-bool SeedStart::write(unsigned seeds, uint32_t base, unsigned threads, std::string& error)
+bool SeedStart::write(unsigned seeds, uint32_t base, unsigned threads, std::string& error, double until)
 {
     agents = 0;
     bestEC = bestS3 = 0;
@@ -125,7 +126,7 @@ bool SeedStart::write(unsigned seeds, uint32_t base, unsigned threads, std::stri
             error = "cannot write \"" + _consoleFile + "\": " + strerror(errno);
             return false;
         }
-        built = _Build(seeds, base, threads, error);
+        built = _Build(seeds, base, threads, error, until);
     }
     // The preparation's bars drew every frame into the file; the last frame
     // of each is kept (the file as it was if that fails: it is only read by
@@ -134,7 +135,7 @@ bool SeedStart::write(unsigned seeds, uint32_t base, unsigned threads, std::stri
     return built;
 }
 
-bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error)
+bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error, double until)
 {
     const std::string seeConsole = " (see " + _consoleFile + ")";
     ThreadPool pool;
@@ -154,6 +155,9 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
     pool.start(threads);
     // The table is otherwise released when kestan's final score does not use it.
     state.dataHolder.keepSeqSim = _sequenceWeight > 0;
+    // The seeds need the networks, the prematched pairs and the sequence
+    // table, not the search's pair tables, which kestan builds when it resumes.
+    state.dataHolder.structureOnly = true;
     if (!state.Prepare())
     {
         error = "kestan's preparation failed" + seeConsole;
@@ -205,10 +209,22 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
     if (!aligner.setAnchors(anchors, error))
         return false;
     aligner.prepare(pool);
-    std::vector<uint32_t> draws;
-    for (unsigned i = 0; i < seeds; ++i)
-        draws.push_back(base + i);
-    const std::vector<std::vector<uint32_t>> alignments = aligner.alignMany(pool, draws);
+    // A turn of draws, one per worker, takes about as long as the one before.
+    const unsigned turn = std::max<unsigned>(1, unsigned(pool.numWorkers()));
+    std::vector<std::vector<uint32_t>> alignments;
+    for (unsigned first = 0; first < seeds;)
+    {
+        const double began = KestanProcess::monotonicNow();
+        std::vector<uint32_t> draws;
+        for (unsigned i = first; i < seeds && i < first + turn; ++i)
+            draws.push_back(base + i);
+        for (std::vector<uint32_t>& m : aligner.alignMany(pool, draws))
+            alignments.push_back(std::move(m));
+        first += unsigned(draws.size());
+        const double now = KestanProcess::monotonicNow();
+        if (until > 0 && now + (now - began) > until)
+            break;
+    }
 
     // An agent holds, at the position of each reference node (id - 1), the id of
     // its variable partner; unpaired variable nodes fill the places beyond.

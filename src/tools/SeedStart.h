@@ -26,8 +26,11 @@ class SeedStart
     // similarity of the seed alignments; 0 leaves it out.
     void setSequenceWeight(double weight);
 
-    // False, with one line in `error`, when no state was written.
-    bool write(unsigned seeds, uint32_t base, unsigned threads, std::string& error);
+    // False, with one line in `error`, when no state was written. The draws
+    // run one per worker at a time; with `until` (monotonic seconds, as
+    // KestanProcess::monotonicNow; 0: none) no further turn of them begins
+    // that would not end by then, and the state holds the seeds drawn so far.
+    bool write(unsigned seeds, uint32_t base, unsigned threads, std::string& error, double until = 0);
 
     // After write().
     unsigned agents = 0; // seed alignments in the state
@@ -36,7 +39,7 @@ class SeedStart
     size_t sequencePairs = 0; // pairs of sequence similarity the seed alignments saw
 
   private:
-    bool _Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error);
+    bool _Build(unsigned seeds, uint32_t base, unsigned threads, std::string& error, double until);
 
     std::vector<std::string> _args;
     std::string _workDir;

@@ -297,9 +297,31 @@ def interrupt_after(seconds):
     return t, sent
 
 
+def interrupt_in_the_search(folder):
+    """SIGINT once kestan's console in `folder` says its search has begun."""
+    sent = []
+
+    def fire():
+        end = time.monotonic() + 120
+        while time.monotonic() < end:
+            for d, _, files in os.walk(folder):
+                if "kestan-console.txt" in files:
+                    with open(os.path.join(d, "kestan-console.txt"), errors="replace") as f:
+                        if "Done round #" in f.read():
+                            time.sleep(0.5)
+                            sent.append(time.monotonic())
+                            os.kill(os.getpid(), signal.SIGINT)
+                            return
+            time.sleep(0.05)
+
+    t = threading.Thread(target=fire)
+    t.start()
+    return t, sent
+
+
 def test_ctrl_c_in_the_search_returns_the_best_alignment_within_a_second(hard_pair, clean_cwd):
     g1, g2 = hard_pair[:2]
-    t, sent = interrupt_after(3.0)
+    t, sent = interrupt_in_the_search(tempfile.gettempdir())
     a = kestan.align(g1, g2, seconds=60, seed=3, threads=2)
     returned = time.monotonic()
     t.join()

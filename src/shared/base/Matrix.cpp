@@ -82,12 +82,20 @@ uint64_t _BytesLeft(FILE* f)
 
 template <typename T> bool Matrix<T>::writeToFile(const std::string& path, bool compress) const
 {
+    if (data.size() < uint64_t(width) * height)
+        return false;
+    return writeCells(path, data.data(), width, height, compress);
+}
+
+template <typename T>
+bool Matrix<T>::writeCells(const std::string& path, const T* data, uint32_t width, uint32_t height, bool compress)
+{
     // payloadSize is 32-bit: a larger table is simply not cached.
     uint64_t cells = uint64_t(width) * height;
-    if (cells > UINT32_MAX / sizeof(T) || data.size() < cells)
+    if (cells > UINT32_MAX / sizeof(T))
         return false;
     const uint32_t rawSize = uint32_t(cells * sizeof(T));
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
 
     Header h;
     h.magic = kMagic;
@@ -127,6 +135,22 @@ template <typename T> bool Matrix<T>::writeToFile(const std::string& path, bool 
         ok = false;
     }
     return ok && out.commit();
+}
+
+template <typename T> bool Matrix<T>::readRawCells(const std::string& path, T* cells, uint32_t w, uint32_t h)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char head[kHeaderSize];
+    bool ok = fread(head, 1, kHeaderSize, f) == kHeaderSize;
+    const Header hd = _DecodeHeader(head);
+    const uint64_t bytes = uint64_t(w) * h * sizeof(T);
+    ok = ok && hd.magic == kMagic && hd.flags == 0 && hd.elementSize == sizeof(T) && hd.width == w &&
+         hd.height == h && bytes > 0 && hd.payloadSize == bytes && _BytesLeft(f) >= bytes;
+    ok = ok && fread(cells, 1, size_t(bytes), f) == bytes;
+    fclose(f);
+    return ok && adler32(1, reinterpret_cast<const unsigned char*>(cells), size_t(bytes)) == hd.checksum;
 }
 
 template <typename T> bool Matrix<T>::readFromFile(const std::string& path)

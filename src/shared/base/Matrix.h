@@ -34,10 +34,17 @@ public:
     // more than 2^32 - 1 bytes is not written. Compression is used only if it
     // saves space.
     bool writeToFile(const std::string& path, bool compress) const;
+    // The same file from cells held elsewhere (w * h of them, rows of w), so
+    // that a table need not be copied into a Matrix to be cached.
+    static bool writeCells(const std::string& path, const T* cells, uint32_t w, uint32_t h, bool compress);
     // On a header this element type cannot take, or a raw payload longer than
     // its table, the matrix is left as it was; on damaged content (including a
     // payload too short for the table) it ends up 0 x 0.
     bool readFromFile(const std::string& path);
+    // The cells of an uncompressed file of exactly w x h straight into
+    // `cells`, checksum checked, without a message; false for any other file
+    // (which readFromFile may still take) and on a mismatch.
+    static bool readRawCells(const std::string& path, T* cells, uint32_t w, uint32_t h);
 };
 
 extern template class Matrix<double>;

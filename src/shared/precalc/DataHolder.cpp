@@ -8,6 +8,7 @@
 #include "PairCost.h"
 #include "ProteinHolder.h"
 #include "ProteinNode.h"
+#include "RunFlags.h"
 #include "ThreadPool.h"
 #include "UserSettings.h"
 
@@ -33,6 +34,11 @@ bool listsAreSymmetric(const std::vector<ProteinNode*>& nodes)
 } // namespace
 
 DataHolder::~DataHolder() {}
+
+bool DataHolder::_Interrupted() const
+{
+    return RunFlags::_mustQuit;
+}
 
 uint32_t DataHolder::varGroup() const
 {
@@ -62,12 +68,24 @@ const std::vector<ProteinNode*>& DataHolder::_RefNodes() const
 
 bool DataHolder::Precalc()
 {
+    precalcDone = false;
+    if (_Precalc())
+        return true;
+    if (_Interrupted())
+        puts("DataHolder: Preparation interrupted");
+    return false;
+}
+
+bool DataHolder::_Precalc()
+{
     if (!settings.applied)
     {
         fputs("DataHolder: ERROR: UserSetting::CheckAndApply() not called!", stdout);
         return false;
     }
-    if (!_SetupSEQSIMMatrix())
+    // A signal may ask the run to stop at any point of a preparation of
+    // minutes: each step gives up then, and nothing prepared is used.
+    if (!_SetupSEQSIMMatrix() || _Interrupted())
         return false;
     _TransferBLASTScores();
     _TransferConnectionMatrix(0);
@@ -78,7 +96,8 @@ bool DataHolder::Precalc()
     _FillGEDScoreArray();
     _CalcMisc();
     _SetupNodeDistanceMatrix();
-    _SetupGraphletMatrix();
+    if (_Interrupted() || (!structureOnly && !_SetupGraphletMatrix()))
+        return false;
 
     const uint32_t v = varGroup(), r = refGroup();
     printf("DataHolder: Max variable  node ID: %u\n", maxNodeId[v]);
@@ -89,8 +108,17 @@ bool DataHolder::Precalc()
     printf("DataHolder: reference edge amount: %u\n", edgeCount[r]);
 
     _GenerateDefaultMappings();
-    _CalcCombinedScores();
+    if (structureOnly)
+    {
+        precalcDone = true;
+        puts("DataHolder: Done!");
+        return true;
+    }
+    if (!_CalcCombinedScores())
+        return false;
     _PrepareSearchTables();
+    if (_Interrupted())
+        return false;
 
     precalcDone = true;
     puts("DataHolder: Done!");

@@ -26,16 +26,23 @@ public:
     DataHolder(const DataHolder&) = delete;
     DataHolder& operator=(const DataHolder&) = delete;
 
+    // False on failure, or when a signal asked the run to stop meanwhile
+    // (RunFlags::_mustQuit: each long step gives up then).
     bool Precalc();
     // Rough peak of the tables that Precalc and the store's preparation build
     // from the current store and settings (DataHolder_Memory.cpp).
     uint64_t EstimateTableBytes() const;
+    // The same for stores of these sizes and contents, under these settings
+    // (applied), before anything is read.
+    static uint64_t EstimateTableBytes(uint64_t proteins0, uint64_t proteins1, bool blast, bool graphlets,
+                                       bool structureOnly, const UserSettings& settings);
 
     uint32_t varGroup() const;
     uint32_t refGroup() const;
     uint32_t nVar() const;  // maxNodeId of the variable group
     uint32_t nRef() const;
 
+    bool _Precalc();
     // Pipeline steps, in Precalc order.
     bool _SetupSEQSIMMatrix();
     bool _ReadSEQSIMMatrixText(const std::string& path, uint32_t group, Matrix<double>& matrix);
@@ -46,10 +53,18 @@ public:
     void _CalcMisc();
     bool _CheckPrematch(uint32_t g);
     void _SetupNodeDistanceMatrix();
-    void _SetupGraphletMatrix();
-    void _PrecalcGraphletScores(Matrix<double>& matrix);
+    // False when the preparation was asked to stop (RunFlags::_mustQuit).
+    bool _SetupGraphletMatrix();
+    bool _PrecalcGraphletScores(double* cells, uint64_t w, uint64_t h);
     void _GenerateDefaultMappings();
-    void _CalcCombinedScores();
+    bool _CalcCombinedScores();
+    // The preparation was asked to stop (a signal set RunFlags::_mustQuit):
+    // Precalc gives up at its next step.
+    bool _Interrupted() const;
+    // Whether the combined table of w x h cells keeps a copy by variable id;
+    // only up to kByVarCopyLimit bytes of cells.
+    static bool _WithByVarCopy(uint64_t w, uint64_t h);
+    static const uint64_t kByVarCopyLimit = uint64_t(1) << 30;
     // The flat neighbour lists, the degrees and the checks that allow the
     // shortcuts of the search; read-only aids of the scoring hot paths.
     void _PrepareSearchTables();
@@ -109,6 +124,10 @@ public:
     const UserSettings& settings;
     ThreadPool* pool = nullptr;
     bool precalcDone = false;
+    // Set before Precalc by a caller that needs the networks, the mappings and
+    // the sequence table but no search (kestan-tools' seeded start): the pair
+    // tables of the search are not built.
+    bool structureOnly = false;
 
     // One neighbour list per node id of a group, all in one array: the list of
     // id k is ids[start[k]] up to ids[start[k + 1]] (empty for id 0).

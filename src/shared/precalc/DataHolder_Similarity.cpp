@@ -14,6 +14,7 @@
 #include "ProgressBar.h"
 #include "ProteinHolder.h"
 #include "ProteinNode.h"
+#include "RunFlags.h"
 #include "ThreadPool.h"
 #include "UserSettings.h"
 
@@ -170,8 +171,48 @@ struct GrletContext
     std::vector<GraphletInfo> ref;
     std::vector<uint32_t> varIds;
     std::vector<uint32_t> refIds;
-    Matrix<double>* matrix = nullptr;
+    double* cells = nullptr;
+    uint64_t width = 0;
+    // The variable nodes' logarithms, denominators and counts (as doubles) by
+    // orbit, entry [orbit * var.size() + j], for the row kernel.
+    std::vector<double> varLog, varLn, varCount;
 };
+
+typedef double Lanes __attribute__((vector_size(32)));
+const unsigned kLanes = sizeof(Lanes) / sizeof(double);
+
+// The graphlet distance of reference node r to the variable nodes [j0, j0 +
+// n) into out, n a multiple of kLanes. Several cells at once, each summed
+// over the orbits in the same order with the same operations as
+// graphletDistance, so every cell is the same bit for bit; the larger count
+// is chosen by its double, whose logarithm is the same where two counts
+// convert to one double.
+__attribute__((target_clones("avx2", "default"))) void graphletRowKernel(const GrletContext& ctx,
+                                                                         const GraphletInfo& r, size_t j0,
+                                                                         size_t n, double* out)
+{
+    const size_t nv = ctx.var.size();
+    for (size_t t = 0; t < n; t += kLanes)
+    {
+        Lanes sum = {};
+        for (int i = 0; i < GRAPHLET_ORBITS; ++i)
+        {
+            const size_t at = size_t(i) * nv + j0 + t;
+            Lanes vl, vn, vc;
+            std::memcpy(&vl, &ctx.varLog[at], sizeof(Lanes));
+            std::memcpy(&vn, &ctx.varLn[at], sizeof(Lanes));
+            std::memcpy(&vc, &ctx.varCount[at], sizeof(Lanes));
+            const double rc = double(r.counts[i]);
+            const Lanes rl = Lanes{} + r.logs[i], rn = Lanes{} + r.lnCount2[i], rcv = Lanes{} + rc;
+            Lanes d = vl - rl;
+            d = d < 0 ? -d : d;
+            const Lanes lnMax = vc >= rcv ? vn : rn;
+            sum += d * ORBIT_WEIGHTS[i] / lnMax;
+        }
+        const Lanes cell = sum / ORBIT_WEIGHT_NORM;
+        std::memcpy(out + t, &cell, sizeof(Lanes));
+    }
+}
 
 // Row 0 and column 0 stand for the empty side.
 void setBorder(double* base, uint64_t stride, uint64_t w, uint64_t h, double nullValue)
@@ -319,7 +360,7 @@ void DataHolder::_SetupNodeDistanceMatrix()
                               std::move(cells), nv);
 }
 
-void DataHolder::_SetupGraphletMatrix()
+bool DataHolder::_SetupGraphletMatrix()
 {
     char filename[64];
     snprintf(filename, sizeof(filename), "grsigs-%u.bin", _GraphletCacheKey());
@@ -336,36 +377,47 @@ void DataHolder::_SetupGraphletMatrix()
                                   std::vector<double>(nd.classCells(),
                                                       nd.classCells() + size_t(nd.refClasses()) * nd.varClasses()),
                                   nd.varClasses());
-        return;
+        return true;
     }
 
     printf("DataHolder: Setting up graphlet score lookup matrix (file: %s)...\n", filename);
-    Matrix<double> m;
-    // A file of the wrong size can only be foreign or stale: recompute rather than trust it.
-    if (!m.readFromFile(filename) || m.width != w || m.height != h)
+    // The cells go straight into the table, which is written to the cache from
+    // where it stands: no second copy of a table of n^2 doubles at the peak.
+    graphletScores.allocate(w, h);
+    // An uncompressed cache (as written here) is read in place; any other
+    // file the usual way, through a copy.
+    bool fromFile = Matrix<double>::readRawCells(filename, graphletScores.rowForWriting(0), uint32_t(w), uint32_t(h));
+    if (!fromFile)
     {
-        m.clear();
-        _PrecalcGraphletScores(m);
-        if (!settings.noWorkfiles && m.writeToFile(filename, false))
+        Matrix<double> m;
+        // A file of the wrong size can only be foreign or stale: recompute rather than trust it.
+        if (m.readFromFile(filename) && m.width == w && m.height == h)
+        {
+            memcpy(graphletScores.rowForWriting(0), m.data.data(), size_t(w) * h * sizeof(double));
+            fromFile = true;
+        }
+    }
+    if (!fromFile)
+    {
+        if (!_PrecalcGraphletScores(graphletScores.rowForWriting(0), w, h))
+            return false;
+        if (!settings.noWorkfiles &&
+            Matrix<double>::writeCells(filename, graphletScores.row(0), uint32_t(w), uint32_t(h), false))
             printf("DataHolder: Dumped graphlet score lookup matrix to file %s\n", filename);
     }
-    graphletScores.allocate(m.width, m.height);
-    if (graphletScores.stored())
-        memcpy(graphletScores.rowForWriting(0), m.data.data(), size_t(m.width) * m.height * sizeof(double));
-    m.clear();
     graphletScores.finish(false);
+    return true;
 }
 
-void DataHolder::_PrecalcGraphletScores(Matrix<double>& matrix)
+bool DataHolder::_PrecalcGraphletScores(double* cells, uint64_t w, uint64_t h)
 {
     const std::vector<ProteinNode*>& var = _VarNodes();
     const std::vector<ProteinNode*>& ref = _RefNodes();
-    const uint32_t w = uint32_t(var.size() + 1), h = uint32_t(ref.size() + 1);
-    matrix.resize(w, h);
 
     puts("DataHolder: Precalculating graphlet scores...");
-    GrletContext ctx(h);
-    ctx.matrix = &matrix;
+    GrletContext ctx{unsigned(h)};
+    ctx.cells = cells;
+    ctx.width = w;
     ctx.var.reserve(var.size());
     ctx.ref.reserve(ref.size());
     for (const ProteinNode* v : var)
@@ -379,7 +431,19 @@ void DataHolder::_PrecalcGraphletScores(Matrix<double>& matrix)
         ctx.refIds.push_back(r->id);
     }
 
-    setBorder(matrix.data.data(), w, w, h, settings.pairNullValue);
+    const size_t nv = ctx.var.size();
+    ctx.varLog.resize(GRAPHLET_ORBITS * nv);
+    ctx.varLn.resize(GRAPHLET_ORBITS * nv);
+    ctx.varCount.resize(GRAPHLET_ORBITS * nv);
+    for (size_t j = 0; j < nv; ++j)
+        for (int i = 0; i < GRAPHLET_ORBITS; ++i)
+        {
+            ctx.varLog[i * nv + j] = ctx.var[j].logs[i];
+            ctx.varLn[i * nv + j] = ctx.var[j].lnCount2[i];
+            ctx.varCount[i * nv + j] = double(ctx.var[j].counts[i]);
+        }
+
+    setBorder(cells, w, w, h, settings.pairNullValue);
     ctx.bar.Step();
 
     MTRand unused(0);
@@ -402,6 +466,7 @@ void DataHolder::_PrecalcGraphletScores(Matrix<double>& matrix)
         for (size_t k = 0; k < ref.size(); ++k)
             _CalcGrletMatrixRow(unused, reinterpret_cast<void*>(k), &ctx, nullptr);
     }
+    return !_Interrupted();
 }
 
 void DataHolder::_CalcGrletMatrixRow(MTRand&, void* item, void* context, void*)
@@ -409,8 +474,17 @@ void DataHolder::_CalcGrletMatrixRow(MTRand&, void* item, void* context, void*)
     GrletContext& ctx = *static_cast<GrletContext*>(context);
     const size_t k = reinterpret_cast<size_t>(item);
     const GraphletInfo& r = ctx.ref[k];
-    double* row = &ctx.matrix->data[size_t(ctx.refIds[k]) * ctx.matrix->width];
-    for (size_t j = 0; j < ctx.var.size(); ++j)
+    // Asked to stop: the rows left are not needed (the preparation ends).
+    if (RunFlags::_mustQuit)
+        return;
+    double* row = ctx.cells + size_t(ctx.refIds[k]) * ctx.width;
+    const size_t nv = ctx.var.size(), whole = nv / kLanes * kLanes;
+    thread_local std::vector<double> out;
+    out.resize(whole);
+    graphletRowKernel(ctx, r, 0, whole, out.data());
+    for (size_t j = 0; j < whole; ++j)
+        row[ctx.varIds[j]] = out[j];
+    for (size_t j = whole; j < nv; ++j)
         row[ctx.varIds[j]] = graphletDistance(ctx.var[j], r);
     ctx.lock.lock();
     ctx.bar.Step();
@@ -482,7 +556,7 @@ void DataHolder::_TransferBLASTScores()
     printf("BLAST: Invalid Entries: %u  (%.3f%%)\n", invalid, invalid / pairs * 100.0);
 }
 
-void DataHolder::_CalcCombinedScores()
+bool DataHolder::_CalcCombinedScores()
 {
     puts("DataHolder: Precalculating BLAST & graphlets combined score...");
     const uint64_t w = nodeDistScores.width, h = nodeDistScores.height;
@@ -510,33 +584,50 @@ void DataHolder::_CalcCombinedScores()
     }
     else
     {
-        // Each cell depends only on the same cell of the inputs, so the BLAST
-        // table's storage becomes the combined table: one table fewer at the peak.
+        // Each cell depends only on the same cell of the inputs, so the
+        // storage of an input that is not kept becomes the combined table:
+        // the BLAST table's, or else the graphlet table's when only the search
+        // reads it. One table fewer at the peak.
         PairTable out;
+        const bool inGraphlets = !haveBlast && gr.stored() && gr.width == w && gr.height == h &&
+                                 !settings.useGraphlets;
         if (haveBlast)
             out.takeFrom(blastScores);
+        else if (inGraphlets)
+            out.takeFrom(graphletScores);
         else
             out.allocate(w, h);
+        const PairTable& grIn = inGraphlets ? out : gr;
         _InPieces(h, 64, [&](uint64_t from, uint64_t to) {
+            if (RunFlags::_mustQuit)
+                return;
             for (uint64_t r = from; r < to; ++r)
             {
                 double* o = out.rowForWriting(r);
+                const double* g = grIn.stored() ? grIn.row(r) : nullptr;
                 for (uint64_t c = 0; c < w; ++c)
                 {
                     const double b = haveBlast ? o[c] : -1.0;
                     if (b >= 0 && b <= threshold)
                         continue; // the BLAST value itself, already in place
-                    double x = nd(r, c) * wNode + gr(r, c) * wGrlet;
+                    double x = nd(r, c) * wNode + (g ? g[c] : grIn(r, c)) * wGrlet;
                     if (useSeq)
                         x += seqSimScores(r, c) * wSeq;
                     o[c] = x;
                 }
             }
         });
-        // Trial exchanges and the greedy initialisation walk it by variable node.
+        if (_Interrupted())
+            return false;
+        // Trial exchanges and the greedy initialisation walk it by variable
+        // node; on a large table they walk the columns instead, as a copy by
+        // variable node would double the largest allocation of the run.
         out.finish(false);
-        out.allocateByVar();
-        _InPieces(w, 64, [&](uint64_t from, uint64_t to) { out.fillByVar(from, to); });
+        if (_WithByVarCopy(w, h))
+        {
+            out.allocateByVar();
+            _InPieces(w, 64, [&](uint64_t from, uint64_t to) { out.fillByVar(from, to); });
+        }
         combinedScores.takeFrom(out);
     }
     blastScores.release();
@@ -547,4 +638,10 @@ void DataHolder::_CalcCombinedScores()
         graphletScores.release();
     if (!settings.useSeqSim && !keepSeqSim)
         seqSimScores.release();
+    return !_Interrupted();
+}
+
+bool DataHolder::_WithByVarCopy(uint64_t w, uint64_t h)
+{
+    return w * h * sizeof(double) <= kByVarCopyLimit;
 }

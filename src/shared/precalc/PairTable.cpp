@@ -1,6 +1,7 @@
 #include "PairTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,6 +11,18 @@
 namespace
 {
 const uint64_t HUGE_PAGE = uint64_t(2) << 20;
+
+std::atomic<uint64_t> g_live{0};
+std::atomic<uint64_t> g_peak{0};
+
+void countCells(int64_t bytes)
+{
+    const uint64_t now = g_live.fetch_add(uint64_t(bytes)) + uint64_t(bytes);
+    uint64_t peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now))
+    {
+    }
+}
 
 // Asks for transparent huge pages before the memory is first written: the
 // scoring reads one cell per position from all over a stored table, and with
@@ -26,9 +39,26 @@ void adviseHugePages(void* p, uint64_t bytes)
 }
 }  // namespace
 
+uint64_t PairTable::liveBytes()
+{
+    return g_live.load();
+}
+
+uint64_t PairTable::peakBytes()
+{
+    return g_peak.load();
+}
+
+void PairTable::resetPeakBytes()
+{
+    g_peak.store(g_live.load());
+}
+
 void PairTable::Cells::reset(uint64_t n)
 {
     std::free(_data);
+    if (_size)
+        countCells(-int64_t(_size * sizeof(double)));
     _data = nullptr;
     _size = 0;
     if (n == 0)
@@ -41,6 +71,7 @@ void PairTable::Cells::reset(uint64_t n)
     adviseHugePages(p, bytes);
     _data = static_cast<double*>(p);
     _size = n;
+    countCells(int64_t(bytes));
 }
 
 void PairTable::allocate(uint64_t w, uint64_t h)
@@ -105,6 +136,12 @@ void PairTable::allocateByVar()
 {
     ++_version;
     _byVar.reset(stored() ? width * height : 0);
+}
+
+void PairTable::dropByVar()
+{
+    ++_version;
+    _byVar.reset(0);
 }
 
 void PairTable::fillByVar(uint64_t c0, uint64_t c1)

@@ -58,6 +58,8 @@ public:
     // filled in parallel: allocateByVar, then fillByVar over [c0, c1).
     void allocateByVar();
     void fillByVar(uint64_t c0, uint64_t c1);
+    // Without the copy, walks along a variable node read the column.
+    void dropByVar();
     // One cell, in either form (a table by classes becomes stored first);
     // what finish() derived is kept in step.
     void set(uint64_t r, uint64_t c, double value);
@@ -66,6 +68,12 @@ public:
     uint64_t bytes() const;
     // Changes with every change of the table, for what is derived from it.
     uint64_t version() const { return _version; }
+
+    // Bytes of cells all stored tables hold now, and the most they held at
+    // once since resetPeakBytes(): what a preparation really takes.
+    static uint64_t liveBytes();
+    static uint64_t peakBytes();
+    static void resetPeakBytes();
 
     PairTable() = default;
     PairTable(const PairTable&) = delete;

@@ -178,17 +178,24 @@ bool ProgramState::Init(IProblemSolver& s)
     return true;
 }
 
-bool ProgramState::_CheckMemory(bool withTables)
+uint64_t ProgramState::EstimatePopulationBytes(uint64_t proteins0, uint64_t proteins1, const UserSettings& settings)
 {
-    const uint64_t n0 = proteinHolder.nodesByName[0].size(), n1 = proteinHolder.nodesByName[1].size();
-    const uint64_t positions = n0 + n1;
+    const uint64_t positions = proteins0 + proteins1;
     // With the default health settings the population settles at about four
     // times maxAgents, the offspring come on top; and the population's lines
     // while the state is saved.
     const long double population =
         5.0L * settings.maxAgents *
-        (long double)(Agent::EstimateBytes(positions, settings.varGroup ? n1 : n0) + 8 * positions);
-    const long double need = population + (withTables ? (long double)dataHolder.EstimateTableBytes() : 0.0L);
+        (long double)(Agent::EstimateBytes(positions, settings.varGroup ? proteins1 : proteins0) + 8 * positions);
+    return population >= (long double)UINT64_MAX ? UINT64_MAX : uint64_t(population);
+}
+
+bool ProgramState::_CheckMemory(bool withTables)
+{
+    const uint64_t n0 = proteinHolder.nodesByName[0].size(), n1 = proteinHolder.nodesByName[1].size();
+    const uint64_t positions = n0 + n1;
+    const long double need = (long double)EstimatePopulationBytes(n0, n1, settings) +
+                             (withTables ? (long double)dataHolder.EstimateTableBytes() : 0.0L);
     const uint64_t needBytes = need >= (long double)UINT64_MAX ? UINT64_MAX : uint64_t(need);
     const uint64_t available = MemoryCheck::availableBytes();
     if (needBytes <= available)

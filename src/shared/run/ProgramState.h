@@ -74,6 +74,10 @@ public:
     Logger logger;
     ThreadPool* threadPool;
 
+    // The population's part of the memory check before a run (the tables'
+    // is DataHolder::EstimateTableBytes), for groups of these sizes.
+    static uint64_t EstimatePopulationBytes(uint64_t proteins0, uint64_t proteins1, const UserSettings& settings);
+
 private:
     static ProgramState* _instance;
 

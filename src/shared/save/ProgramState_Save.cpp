@@ -103,6 +103,13 @@ bool ProgramState::Load(const std::string& path)
     unsigned lineNo = 0;
     while (std::getline(in, line))
     {
+        // A signal during the load (or the preparation it runs) ends it: the
+        // rest would be read for nothing.
+        if (_mustQuit)
+        {
+            puts("ProgramState: Loading interrupted");
+            return false;
+        }
         chompNewline(line);
         ++lineNo;
         if (!_ExecOneLine(line))
