@@ -210,10 +210,12 @@ bool AlignCommand::selected() const
 int AlignCommand::run()
 {
     const double started = KestanProcess::monotonicNow();
-    const std::string kestan = siblingKestan();
+    const std::string kestan = _kestanBinary.empty() ? siblingKestan() : _kestanBinary;
     if (kestan.empty() || access(kestan.c_str(), X_OK) != 0)
     {
-        ToolCommon::say(kName, "cannot find kestan beside kestan-tools (looked for \"" + kestan + "\")");
+        ToolCommon::say(kName, (_kestanBinary.empty() ? "cannot find kestan beside kestan-tools (looked for \""
+                                                      : "cannot run kestan (\"") +
+                                   kestan + "\")");
         return 1;
     }
     if (_pop == 0)

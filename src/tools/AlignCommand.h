@@ -36,6 +36,9 @@ class AlignCommand
     bool selected() const;
     // The exit status.
     int run();
+    // Runs this kestan instead of the one beside the running program, for
+    // hosts that are not kestan-tools (the Python module).
+    void setKestanBinary(const std::string& path) { _kestanBinary = path; }
 
     // kestan's own population size: no other setting did better in trials.
     static const unsigned kDefaultPop;
@@ -116,6 +119,7 @@ class AlignCommand
     bool _noSeed = false;
     bool _seeded = false; // PREFIX.state holds the seeds; kestan resumes it
     std::vector<std::string> _kestanOptions;
+    std::string _kestanBinary; // empty: beside this program
     AlignBudget::Pair _pair;
     std::string _objectiveText = "s3";
     LocalSearch::Objective _objective = LocalSearch::Objective::S3;

@@ -1,0 +1,228 @@
+// The compiled part of the Python package kestan: networks, the align
+// pipeline of kestan-tools run in a child process, the measures of an
+// alignment and graphlet orbit counts. The package's __init__.py turns
+// Python objects into these calls.
+#include <sys/mman.h>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "AlignCommand.h"
+#include "AlignmentInput.h"
+#include "AlignmentMeasures.h"
+#include "AtomicFile.h"
+#include "ChildTask.h"
+#include "GraphletCounter.h"
+#include "PyNetwork.h"
+#include "SimpleGraph.h"
+
+namespace py = pybind11;
+
+namespace
+{
+typedef std::vector<std::pair<std::string, std::string>> Pairs;
+// A copy: the counter's in-class constant has no definition to bind to.
+constexpr size_t kOrbits = GraphletCounter::kOrbits;
+
+// kestan-tools align with `args` (what follows "align" on its command line),
+// running `kestan`; the exit status of the command.
+int alignPipeline(const std::vector<std::string>& args, const std::string& kestan)
+{
+    CLI::App app("Companion tools of the kestan network aligner.", "kestan-tools");
+    app.require_subcommand(1);
+    AlignCommand align(app);
+    std::vector<std::string> words = {"kestan-tools", "align"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    int argc = align.takeKestanOptions(int(words.size()), argv.data());
+    try
+    {
+        app.parse(argc, argv.data());
+    }
+    catch (const CLI::ParseError& e)
+    {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    align.setKestanBinary(kestan);
+    return align.run();
+}
+
+// The long options of kestan-tools align, so that the package passes on only
+// what this build of the pipeline knows.
+std::vector<std::string> alignOptions()
+{
+    CLI::App app;
+    AlignCommand align(app);
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        for (const CLI::Option* o : sub->get_options())
+            for (const std::string& n : o->get_lnames())
+                names.push_back("--" + n);
+    return names;
+}
+
+py::tuple runAlign(const std::vector<std::string>& args, const std::string& kestan, const std::string& logPath)
+{
+    unsigned interrupts = 0;
+    const int rc = ChildTask::run([&]() { return alignPipeline(args, kestan); }, logPath,
+                                  ChildTask::OnInterrupt::Forward, interrupts);
+    return py::make_tuple(rc, interrupts);
+}
+
+// An alignment of pairs or of a file, turned into the map of S into L exactly
+// as kestan-tools eval turns its file; ValueError naming every problem.
+void orient(AlignmentInput& input, const PyNetwork& n1, const PyNetwork& n2, bool sIsNet1, bool truth,
+            std::vector<uint32_t>& map)
+{
+    std::vector<std::string> problems;
+    const bool ok = input.orient(n1.net, n2.net, n1.label, n2.label, sIsNet1, truth, map, problems);
+    if (ok)
+        return;
+    std::string text = "not a one-to-one alignment of " + n1.label + " and " + n2.label + ":";
+    const size_t shown = 10;
+    for (size_t i = 0; i < problems.size() && i < shown; ++i)
+        text += "\n  " + problems[i];
+    if (problems.size() > shown)
+        text += "\n  and " + std::to_string(problems.size() - shown) + " more";
+    throw std::invalid_argument(text);
+}
+
+void load(AlignmentInput& input, const py::object& given, const char* what)
+{
+    if (py::isinstance<py::str>(given))
+    {
+        std::string error;
+        if (!input.read(given.cast<std::string>(), error))
+            throw std::invalid_argument(error);
+        if (input.pairs.empty())
+            throw std::invalid_argument("\"" + input.path + "\" holds no pairs of proteins");
+        return;
+    }
+    input.path = what;
+    for (const auto& p : given.cast<Pairs>())
+        input.pairs.push_back({p.first, p.second, 0});
+}
+
+// The figures of `kestan-tools eval --json`, under the same names.
+py::dict evaluate(const PyNetwork& n1, const PyNetwork& n2, const py::object& alignment, const py::object& truth)
+{
+    const bool sIsNet1 = n1.net.nodeCount() <= n2.net.nodeCount();
+    const PlainNetwork& S = sIsNet1 ? n1.net : n2.net;
+    const PlainNetwork& L = sIsNet1 ? n2.net : n1.net;
+    AlignmentInput input;
+    load(input, alignment, "the alignment");
+    std::vector<uint32_t> map;
+    orient(input, n1, n2, sIsNet1, false, map);
+    AlignmentMeasures m = AlignmentMeasures::of(S, L, map);
+    const bool withTruth = !truth.is_none();
+    if (withTruth)
+    {
+        AlignmentInput truthInput;
+        load(truthInput, truth, "the true pairs");
+        std::vector<uint32_t> t(S.nodeCount(), AlignmentMeasures::kUnaligned);
+        orient(truthInput, n1, n2, sIsNet1, true, t);
+        m.compareWith(map, t);
+    }
+    py::dict d;
+    d["EC"] = m.ec();
+    d["ICS"] = m.ics();
+    d["S3"] = m.s3();
+    d["LCCS"] = m.lccs();
+    if (withTruth)
+        d["NC"] = m.nc();
+    d["aligned"] = m.aligned;
+    d["edges_S"] = m.edgesS;
+    d["conserved"] = m.conserved;
+    d["induced_L"] = m.inducedL;
+    d["lccs_proteins"] = m.lccsNodes;
+    d["lccs_interactions"] = m.lccsEdges;
+    if (withTruth)
+    {
+        d["true_pairs"] = m.truePairs;
+        d["correct_pairs"] = m.correct;
+    }
+    return d;
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    AtomicFile file(path);
+    if (!file.open(false) || !file.write(text) || !file.commit())
+    {
+        // errno still says why: OSError and its subclasses (PermissionError, ...).
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+}
+
+// Counted in a child process, so that a KeyboardInterrupt ends the count at
+// once; the rows come back through memory shared with it.
+py::array_t<uint64_t> graphlets(const PyNetwork& n, unsigned threads)
+{
+    const size_t rows = n.net.nodeCount();
+    const size_t bytes = std::max<size_t>(1, rows * kOrbits * sizeof(uint64_t));
+    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
+        throw std::runtime_error(std::string("no memory for the orbit counts: ") + strerror(errno));
+    struct Unmap
+    {
+        void* p;
+        size_t n;
+        ~Unmap() { munmap(p, n); }
+    } unmap{shared, bytes};
+    auto work = [&]() -> int
+    {
+        SimpleGraph graph(uint32_t(rows), n.net.edges);
+        GraphletCounter counter(graph);
+        counter.run(threads);
+        uint64_t* out = static_cast<uint64_t*>(shared);
+        for (size_t v = 0; v < rows; ++v)
+            std::copy(counter.signature(uint32_t(v)).begin(), counter.signature(uint32_t(v)).end(),
+                      out + v * kOrbits);
+        return 0;
+    };
+    unsigned interrupts = 0;
+    const int rc = ChildTask::run(work, "/dev/null", ChildTask::OnInterrupt::Kill, interrupts);
+    if (rc != 0)
+        throw std::runtime_error("counting the orbits failed (status " + std::to_string(rc) +
+                                 (rc == 128 + 9 ? ", killed: out of memory?" : "") + ")");
+    py::array_t<uint64_t> a({rows, kOrbits});
+    std::memcpy(a.mutable_data(), shared, rows * kOrbits * sizeof(uint64_t));
+    return a;
+}
+} // namespace
+
+PYBIND11_MODULE(_kestan, m)
+{
+    m.doc() = "The compiled part of kestan; use the package kestan.";
+
+    py::class_<PyNetwork>(m, "Network", "A network as kestan reads it.")
+        .def_static("from_file", &PyNetwork::fromFile, py::arg("path"), py::arg("label"))
+        .def_static("from_edges", &PyNetwork::fromEdges, py::arg("names"), py::arg("edges"), py::arg("label"))
+        .def("check_alignable", &PyNetwork::checkAlignable)
+        .def("write_leda", [](const PyNetwork& n, const std::string& path) { writeText(path, n.ledaText()); })
+        .def_property_readonly("names", [](const PyNetwork& n) { return n.net.names; })
+        .def_property_readonly("edges", [](const PyNetwork& n) { return n.net.edges; })
+        .def_property_readonly("node_count", [](const PyNetwork& n) { return n.net.nodeCount(); })
+        .def_property_readonly("edge_count", [](const PyNetwork& n) { return n.net.edges.size(); })
+        .def_readonly("path", &PyNetwork::path)
+        .def_readonly("label", &PyNetwork::label)
+        .def_readonly("dropped", &PyNetwork::dropped);
+
+    m.def("run_align", &runAlign, py::arg("args"), py::arg("kestan"), py::arg("log"),
+          "Runs kestan-tools align ARGS in a child process; (exit status, interrupts passed on).");
+    m.def("align_options", &alignOptions, "The long options this build's align pipeline knows.");
+    m.def("evaluate", &evaluate, py::arg("net1"), py::arg("net2"), py::arg("alignment"), py::arg("truth"));
+    m.def("write_text", &writeText, py::arg("path"), py::arg("text"), "Writes a file through a temporary one.");
+    m.def("graphlets", &graphlets, py::arg("net"), py::arg("threads"));
+    m.attr("orbits") = kOrbits;
+}
