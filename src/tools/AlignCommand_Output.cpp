@@ -93,6 +93,10 @@ int AlignCommand::_Finish(bool interrupted, bool withoutKestan)
         used[b] = true;
     }
     const size_t fromSearch = results.pairs.size();
+    // Without kestan the best seed alignment stands in for its result (so
+    // that nothing is completed from scratch on a large pair).
+    if (withoutKestan && !_starts.empty() && _starts[0].size() == map.size())
+        map = _starts[0];
 
     // The pair score: graphlet distance with signatures, else degree distance,
     // as kestan scores pairs without other similarity data.
@@ -184,13 +188,15 @@ int AlignCommand::_Finish(bool interrupted, bool withoutKestan)
     page.logFile = _prefix + ".log";
     if (!ToolCommon::writeText(kName, _prefix + ".html", ReportPage::html(page)))
         return 1;
-    ToolCommon::say(kName, _alnPath + ": " + std::to_string(map.size()) + " pairs (" + std::to_string(fromSearch) +
-                               " from the search, " + std::to_string(added) + " completed" +
+    ToolCommon::say(kName, _alnPath + ": " + std::to_string(map.size()) + " pairs (" +
+                               (withoutKestan ? std::string("from the seed alignments")
+                                              : std::to_string(fromSearch) + " from the search") +
+                               ", " + std::to_string(added) + " completed" +
                                (ledBySequence ? std::string(", led by the sequence") : std::string()) +
                                (polished ? ", " + std::to_string(polished) + " changes for the sequence weight in " +
                                                secondsText(polishSecs)
                                          : std::string()) +
-                               "); kestan's report " + _statePath + ".txt");
+                               ")" + (withoutKestan ? std::string() : "; kestan's report " + _statePath + ".txt"));
     printf("EC\t%.4f\nICS\t%.4f\nS3\t%.4f\n", m.ec(), m.ics(), m.s3());
     if (!_seqPairs.empty())
         printf("SEQ\t%.4f\n", sequence);

@@ -336,19 +336,26 @@ def test_ctrl_c_in_the_search_returns_the_best_alignment_within_a_second(hard_pa
         time.sleep(1)
 
 
-def test_ctrl_c_before_the_search_began_raises(clean_cwd, tmp_path_factory, monkeypatch):
-    # A kestan that never begins its search.
+@pytest.mark.parametrize("seeded", [True, False])
+def test_ctrl_c_before_the_search_began(clean_cwd, tmp_path_factory, monkeypatch, seeded):
+    # A kestan that never begins its search: the seed alignments are the best
+    # so far and are returned; without them there is nothing, and it raises.
     fake = str(tmp_path_factory.mktemp("fake") / "kestan")
     with open(fake, "w") as f:
         f.write("#!/bin/sh\nexec sleep 30\n")
     os.chmod(fake, os.stat(fake).st_mode | stat.S_IXUSR)
     monkeypatch.setenv("KESTAN_EXECUTABLE", fake)
     t, sent = interrupt_after(1.0)
-    with pytest.raises(KeyboardInterrupt):
-        kestan.align(NET_A, NET_B, seconds=60, threads=1)
-    raised = time.monotonic()
+    if seeded:
+        aln = kestan.align(NET_A, NET_B, seconds=60, threads=1)
+        assert len(aln.pairs) == 299
+        assert aln.ec > 0.5
+    else:
+        with pytest.raises(KeyboardInterrupt):
+            kestan.align(NET_A, NET_B, seconds=60, threads=1, options=["--no-seed"])
+    ended = time.monotonic()
     t.join()
-    assert raised - sent[0] < 1.0
+    assert ended - sent[0] < 1.0
     assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
 
 
