@@ -173,7 +173,7 @@ int AlignCommand::_Finish(bool interrupted, bool withoutKestan)
     const AlignmentMeasures m = AlignmentMeasures::of(S, L, map);
     // The report page, with the course of the run when kestan's log reads.
     std::vector<PlotCommand::Row> rows;
-    if (!PlotCommand::readLog(_logPath, rows, error))
+    if (!withoutKestan && !PlotCommand::readLog(_logPath, rows, error))
         ToolCommon::say(kName, error + ": the report page has no course of the run");
     ReportPage::Input page;
     page.net[0] = &_side[0].net;
