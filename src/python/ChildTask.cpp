@@ -120,21 +120,12 @@ int ChildTask::run(const std::function<int()>& work, const std::string& logPath,
             break;
         if (PyErr_CheckSignals() == 0)
             continue;
-        if (!PyErr_ExceptionMatches(PyExc_KeyboardInterrupt))
-        {
-            // Some other handler raised: the work is abandoned.
-            py::error_already_set raised;
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            {
-                py::gil_scoped_release released;
-                waitpid(pid, &status, 0);
-            }
-            closeFd(done[0]);
-            throw raised;
-        }
-        ++interrupts;
-        if (mode == OnInterrupt::Kill)
+        const bool keyboard = PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) != 0;
+        if (keyboard)
+            ++interrupts;
+        // Some other handler raised, or a Ctrl-C ends this kind of work at
+        // once: the work is abandoned.
+        if (!keyboard || mode == OnInterrupt::Kill)
         {
             py::error_already_set raised;
             kill(-pid, SIGKILL);
