@@ -608,6 +608,12 @@ TEST_F(AlignCommand, SeqWeightFromTopologyOnlyToSequenceOnly)
         << r.err;
     EXPECT_EQ(readFile("zero.aln"), readFile("plain.aln"));
     EXPECT_EQ(stateLine("zero.state", "SEQSIM "), "");
+    // The objective: S3 without the sequence, EC beside it unless asked.
+    EXPECT_TRUE(contains(r.err, "local search on S3")) << r.err;
+    const RunResult mid = align("mid", {"--bitscores", "hits.tsv"}).first;
+    EXPECT_TRUE(contains(mid.err, "local search on EC")) << mid.err;
+    const RunResult asked = align("asked", {"--bitscores", "hits.tsv", "--objective", "s3"}).first;
+    EXPECT_TRUE(contains(asked.err, "local search on S3")) << asked.err;
 
     const auto one = align("one", {"--bitscores", "hits.tsv", "--seq-weight", "1"});
     EXPECT_EQ(one.second.size(), 299u);

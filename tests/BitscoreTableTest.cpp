@@ -123,17 +123,20 @@ TEST_F(BitscoreTableTest, FilesWithoutBitscoresFail)
 
 TEST_F(BitscoreTableTest, SimilarityAgainstSelfScoresOrBestHits)
 {
+    // A hit counts kHitFloor, its score the rest.
+    auto hit = [](double ratio) { return BitscoreTable::kHitFloor + (1 - BitscoreTable::kHitFloor) * ratio; };
     // Without self-scores each protein's best hit stands in: x 200, y 50,
-    // p 50, q 200; so x-q, mutual best hits, is 1.
-    writeFile("hits.tsv", "x p 50\nx q 200\ny q 50\n");
+    // p 50, q 200; so x-q, mutual best hits, is 1. A score of 0 is no hit.
+    writeFile("hits.tsv", "x p 50\nx q 200\ny q 50\nz r 0\n");
     BitscoreTable t;
     std::string error;
     ASSERT_TRUE(t.read("hits.tsv", net1, net2, error)) << error;
     std::vector<BitscoreTable::Pair> p = t.pairs();
-    ASSERT_EQ(p.size(), 3u);
-    EXPECT_DOUBLE_EQ(t.similarity(p[0]), 0.5);
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_DOUBLE_EQ(t.similarity(p[0]), hit(0.5));
     EXPECT_DOUBLE_EQ(t.similarity(p[1]), 1.0);
-    EXPECT_DOUBLE_EQ(t.similarity(p[2]), 0.5);
+    EXPECT_DOUBLE_EQ(t.similarity(p[2]), hit(0.5));
+    EXPECT_DOUBLE_EQ(t.similarity(p[3]), 0.0);
     EXPECT_EQ(t.selfScored, 0u);
 
     // All against all gives self-hits: x-p over sqrt(100 * 400), y-q over
@@ -144,8 +147,8 @@ TEST_F(BitscoreTableTest, SimilarityAgainstSelfScoresOrBestHits)
     EXPECT_EQ(t.outside, 0u);
     p = t.pairs();
     ASSERT_EQ(p.size(), 3u);
-    EXPECT_DOUBLE_EQ(t.similarity(p[0]), 0.25);
-    EXPECT_DOUBLE_EQ(t.similarity(p[1]), 0.5);
+    EXPECT_DOUBLE_EQ(t.similarity(p[0]), hit(0.25));
+    EXPECT_DOUBLE_EQ(t.similarity(p[1]), hit(0.5));
     EXPECT_DOUBLE_EQ(t.similarity(p[2]), 1.0);
 }
 

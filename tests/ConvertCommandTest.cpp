@@ -158,15 +158,15 @@ TEST_F(ConvertCommand, BitscoresForKestan)
     RunResult r = runTools({"convert", "hits.txt", "o.mtx", "--from", "bitscores", "--to", "blast", "--networks",
                             "n1.sif", "n2.sif"});
     ASSERT_EQ(r.status, 0) << r.err;
-    // Best scores: x 60, y 100, z 25, p 100, q 25, r 10; x-p is 60 / sqrt(60 * 100).
+    // Best scores: x 60, y 100, z 25, p 100, q 25, r 10; x-p is 0.5 + 0.5 * 60 / sqrt(60 * 100).
     EXPECT_EQ(r.err, "kestan-tools convert: hits.txt: skipped 2 rows naming a protein outside the networks\n"
-                     "kestan-tools convert: o.mtx: 4 pairs, each bitscore over the geometric mean of its proteins' "
-                     "self-scores (0 given) or else best scores\n");
-    EXPECT_EQ(readFile("o.mtx"), "3 3\n1 x\n1 y\n1 z\n2 p\n2 q\n2 r\n0.774597 0 0\n1 0 0\n0 1 0.632456\n");
+                     "kestan-tools convert: o.mtx: 4 pairs, each 0.5 for the hit and the rest by its bitscore over "
+                     "the geometric mean of its proteins' self-scores (0 given) or else best scores\n");
+    EXPECT_EQ(readFile("o.mtx"), "3 3\n1 x\n1 y\n1 z\n2 p\n2 q\n2 r\n0.887298 0 0\n1 0 0\n0 1 0.816228\n");
     r = runTools({"convert", "hits.txt", "o.sim", "--from", "bitscores", "--to", "seqsim", "--networks", "n1.sif",
                   "n2.sif"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile("o.sim"), "x p 0.774597\ny p 1\nz q 1\nz r 0.632456\n");
+    EXPECT_EQ(readFile("o.sim"), "x p 0.887298\ny p 1\nz q 1\nz r 0.816228\n");
 
     // kestan takes both.
     RunResult k = runKestan({"--groups", "A", "B", "--sif", "n1.sif", "A", "--sif", "n2.sif", "B", "--blast",
@@ -175,7 +175,7 @@ TEST_F(ConvertCommand, BitscoresForKestan)
     EXPECT_EQ(k.status, 0) << k.out;
     EXPECT_NE(k.out.find("ReadBLASTMatrix: 6 good, 0 fails\n"), std::string::npos) << k.out;
     EXPECT_NE(k.out.find("ReadSEQSIMMatrix: ... Done!"), std::string::npos);
-    EXPECT_NE(k.out.find("BLAST: Score Sum: 3.407053 "), std::string::npos); // the four similarities
+    EXPECT_NE(k.out.find("BLAST: Score Sum: 3.703526 "), std::string::npos); // the four similarities
 
     const std::string p = "kestan-tools convert: ";
     struct Case
@@ -202,6 +202,6 @@ TEST_F(ConvertCommand, BitscoresForKestan)
         r = runTools(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(readFile("o.sim"), "x p 0.774597\ny p 1\nz q 1\nz r 0.632456\n");
+        EXPECT_EQ(readFile("o.sim"), "x p 0.887298\ny p 1\nz q 1\nz r 0.816228\n");
     }
 }

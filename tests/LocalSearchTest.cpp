@@ -423,4 +423,75 @@ TEST(LocalSearchTest, SequenceTermCountsThePairs)
     EXPECT_NEAR(value, 0.75 * s3 + 0.25 * (2.4 / 3), 1e-12);
 }
 
+// Between the weights an interaction is given up only for enough similarity.
+// S: s0 - s1; L: l0 - l1 and l2 alone; s1 on l2 gains similarity 0.4, which
+// on EC is worth 0.4 w / 2 against the interaction's 1 - w: above w = 5/6.
+TEST(LocalSearchTest, WeightDecidesWhenAnInteractionIsGivenUp)
+{
+    const SimpleGraph g1(2, {{0, 1}}), g2(3, {{0, 1}});
+    struct Case
+    {
+        double weight;
+        bool givenUp;
+    } cases[] = {{0.0, false}, {0.5, false}, {0.8, false}, {0.9, true}, {1.0, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.weight);
+        LocalSearch::Options options;
+        options.objective = Objective::EC;
+        LocalSearch search(g1, g2, options);
+        std::string error;
+        ASSERT_TRUE(search.setSequenceSimilarity({{1, 2, 0.4}}, c.weight, error)) << error;
+        std::vector<uint32_t> m = {0, 1};
+        LocalSearch::Limits limits;
+        limits.proposals = 2000;
+        LocalSearch::Report report;
+        ASSERT_TRUE(search.run(m, 5, limits, report, error)) << error;
+        EXPECT_EQ(m[1] == 2, c.givenUp);
+        if (!c.givenUp)
+        {
+            EXPECT_TRUE(std::min(m[0], m[1]) == 0 && std::max(m[0], m[1]) == 1);
+        }
+    }
+}
+
+// A node's similar partners are offered to it: among many nodes without
+// interactions, random offers alone would seldom meet them in the budget.
+TEST(LocalSearchTest, OffersSimilarPartners)
+{
+    const uint32_t n1 = 50, n2 = 4000;
+    const SimpleGraph g1(n1, {}), g2(n2, {});
+    std::vector<SeedExtendAligner::SequenceSimilarity> pairs;
+    for (uint32_t u = 0; u < n1; ++u)
+        pairs.push_back({u, 3 * u + 7, 1.0});
+    for (const bool sideSwapped : {false, true})
+    {
+        SCOPED_TRACE(sideSwapped);
+        // With g1 the larger, the search works from g2's side.
+        std::vector<SeedExtendAligner::SequenceSimilarity> given = pairs;
+        if (sideSwapped)
+            for (auto& p : given)
+                std::swap(p.node1, p.node2);
+        // Cold: without interactions the temperature has no scale to go by.
+        LocalSearch::Options options;
+        options.startTemperature = 1e-3;
+        options.endTemperature = 1e-4;
+        LocalSearch search(sideSwapped ? g2 : g1, sideSwapped ? g1 : g2, options);
+        std::string error;
+        ASSERT_TRUE(search.setSequenceSimilarity(given, 0.5, error)) << error;
+        // Node u of S on node u of L, in g1's numbering either way.
+        std::vector<uint32_t> m(sideSwapped ? n2 : n1, kNone);
+        for (uint32_t u = 0; u < n1; ++u)
+            m[u] = u;
+        LocalSearch::Limits limits;
+        limits.proposals = 100 * n1;
+        LocalSearch::Report report;
+        ASSERT_TRUE(search.run(m, 3, limits, report, error)) << error;
+        uint32_t found = 0;
+        for (uint32_t u = 0; u < n1; ++u)
+            found += sideSwapped ? m[3 * u + 7] == u : m[u] == 3 * u + 7;
+        EXPECT_EQ(found, n1);
+    }
+}
+
 } // namespace

@@ -24,7 +24,7 @@
 const unsigned AlignCommand::kDefaultPop = 400;
 const unsigned AlignCommand::kDefaultSeeds = 16;
 const double AlignCommand::kDefaultRefineShare = 0.9;
-const double AlignCommand::kDefaultSeqWeight = 0.45;
+const double AlignCommand::kDefaultSeqWeight = 0.44;
 
 namespace
 {
@@ -143,7 +143,7 @@ AlignCommand::AlignCommand(CLI::App& app)
     _sub->add_option("--seq-weight", _seqWeight,
                      "With --bitscores or --seqsim: the share of the sequence similarity beside the topology, from 0 "
                      "(topology only) to 1 (sequence only), in the seed alignments, kestan's pair scores and final "
-                     "score, and the polish of the final alignment (default " + BitscoreTable::number(kDefaultSeqWeight) + ")")
+                     "score, and the objective of the final alignment (default " + BitscoreTable::number(kDefaultSeqWeight) + ")")
         ->type_name("A")
         ->check(CLI::Range(0.0, 1.0));
     _sub->add_flag("--resume", _resume, "Continue the search saved in PREFIX.state");
@@ -164,8 +164,9 @@ AlignCommand::AlignCommand(CLI::App& app)
         ->type_name("N");
     _sub->add_flag("--no-seed", _noSeed, "Start the search from random alignments only, as kestan does");
     _sub->add_option("--objective", _objectiveText,
-                     "The measure the alignment must raise: s3, ec or ics (default s3). The result is never worse "
-                     "by it than the best start; a local search on it takes part of the time")
+                     "The measure the alignment must raise: s3, ec or ics (default s3; ec with --bitscores or "
+                     "--seqsim at a weight above 0, weighed with the sequence). The result is never worse by it "
+                     "than the best start; a local search on it takes part of the time")
         ->type_name("M")
         ->check(
             [](const std::string& text) {
@@ -223,7 +224,6 @@ int AlignCommand::run()
         ToolCommon::say(kName, "--pop must be at least 1");
         return 1;
     }
-    LocalSearch::parseObjective(_objectiveText, _objective);
     if (_prefix.empty())
         _prefix = stem(_side[0].path) + "-" + stem(_side[1].path);
     std::string absPrefix = absolute(_prefix);
@@ -303,6 +303,13 @@ int AlignCommand::run()
         return 1;
     if (_bitscores.empty() && !_seqsim.empty() && !_ReadSeqSim())
         return 1;
+    // With the sequence weighed in, the objective is (1 - A) * T + A * Q for
+    // the measure T: EC unless asked otherwise, the measure the balance of
+    // topology and sequence has always been judged by.
+    if (_objectiveText.empty())
+        _objective = !_seqPairs.empty() && _seqWeight > 0 ? LocalSearch::Objective::EC : LocalSearch::Objective::S3;
+    else
+        LocalSearch::parseObjective(_objectiveText, _objective);
     if (_resume && !_CheckResume())
         return 1;
     if (!_resume)
@@ -332,15 +339,11 @@ int AlignCommand::run()
         // kestan's state file holds some 4 * pop agents of all positions, and
         // is written at about 20 MB/s (2.5 bytes per position).
         const double positions = double(_pair.proteins[0] + _pair.proteins[1]);
-        // The balance of topology and sequence polishes the result at the end:
-        // about 2 s for 7,000 positions.
-        const double polish = !_seqPairs.empty() && _seqWeight > 0 ? 0.5 * positions / 1e3 : 0;
         const double saveReserve = 0.75 + double(_pop) * positions / 2e6;
         // Reading the report, completing, measuring and writing the alignment.
         const double edges = double(_side[0].net.edges.size() + _side[1].net.edges.size());
         const double writeReserve = 0.25 + edges / 2e6;
-        _deadline = started + _maxSecs - 0.5; // the polish stops there
-        _refineUntil = started + _maxSecs - writeReserve - polish;
+        _refineUntil = started + _maxSecs - writeReserve;
         saveBy = _refineUntil - saveReserve;
         deadline = saveBy;
     }

@@ -16,7 +16,7 @@
 #include "AlignmentCompletion.h"
 #include "LocalSearch.h"
 #include "PlainNetwork.h"
-#include "SequencePolish.h"
+#include "SequenceLedStart.h"
 #include "SignatureMaker.h"
 
 class SeedStart;
@@ -91,7 +91,8 @@ class AlignCommand
     // Keeps the seed alignments as starts of the local search.
     void _KeepStarts(const SeedStart& start);
     // The alignment to write: the best by the objective of kestan's completed
-    // one and the seed alignments, each raised by the local search until
+    // one, the seed alignments and (with sequence similarity) one led by the
+    // sequence, raised by the local search until
     // `_refineUntil`. Never worse than the best of them as they came.
     // The seed alignments are completed with `score` first, as kestan's was.
     void _Refine(const PlainNetwork& S, const PlainNetwork& L, std::vector<uint32_t>& map,
@@ -105,8 +106,7 @@ class AlignCommand
     std::string _seqsim;
     std::string _bitscores;
     double _seqWeight = kDefaultSeqWeight;
-    std::vector<SequencePolish::Similarity> _seqPairs; // s: protein of NET1, l: of NET2
-    double _deadline = 0; // monotonic end of the time budget; 0: none
+    std::vector<SequenceLedStart::Similarity> _seqPairs; // s: protein of NET1, l: of NET2
     unsigned _maxSecs = 600;
     unsigned _threads = 0;
     unsigned _pop = kDefaultPop;
@@ -121,13 +121,14 @@ class AlignCommand
     std::vector<std::string> _kestanOptions;
     std::string _kestanBinary; // empty: beside this program
     AlignBudget::Pair _pair;
-    std::string _objectiveText = "s3";
+    std::string _objectiveText; // empty: ec with sequence similarity at a weight above 0, else s3
     LocalSearch::Objective _objective = LocalSearch::Objective::S3;
     double _refineShare = kDefaultRefineShare;
     // Seed alignments, S into L (S as AlignmentMeasures::firstIsSmall has it).
     std::vector<std::vector<uint32_t>> _starts;
     double _refineUntil = 0; // monotonic seconds; 0: no time limit
     bool _searchEndedEarly = false; // kestan stopped well before its deadline
+    bool _ledBySequence = false;    // the written alignment grew from the one led by the sequence
 
     std::string _workDir;   // absolute
     std::string _statePath; // absolute

@@ -10,7 +10,7 @@
 #include "NodePrototype.h"
 #include "PlotCommand.h"
 #include "ReportPage.h"
-#include "SequencePolish.h"
+#include "SequenceLedStart.h"
 #include "SimpleGraph.h"
 #include "ToolCommon.h"
 
@@ -18,13 +18,6 @@ namespace
 {
 const char* kName = "align";
 const uint32_t kNone = AlignmentMeasures::kUnaligned;
-
-std::string secondsText(double s)
-{
-    char buf[32];
-    snprintf(buf, sizeof buf, "%.1f s", s);
-    return buf;
-}
 
 std::vector<uint64_t> degrees(const PlainNetwork& n)
 {
@@ -118,41 +111,16 @@ int AlignCommand::_Finish(bool interrupted, bool withoutKestan)
     const uint32_t added = AlignmentCompletion::complete(S, L, map, score);
     _Refine(S, L, map, score, interrupted);
 
-    // The user's balance of topology and sequence decides the final pairs.
-    uint64_t polished = 0;
+    // Q, the aligned pairs' mean sequence similarity, for the SEQ line.
     double sequence = 0;
-    bool ledBySequence = false;
-    double polishSecs = 0;
     if (!_seqPairs.empty())
     {
-        const double began = KestanProcess::monotonicNow();
         const SimpleGraph gS(uint32_t(S.nodeCount()), S.edges), gL(uint32_t(L.nodeCount()), L.edges);
-        std::vector<SequencePolish::Similarity> pairs;
+        std::vector<SequenceLedStart::Similarity> pairs;
         pairs.reserve(_seqPairs.size());
-        for (const SequencePolish::Similarity& p : _seqPairs)
-            pairs.push_back(s == 0 ? p : SequencePolish::Similarity{p.l, p.s, p.value});
-        SequencePolish polish(gS, gL, pairs, _seqWeight);
-        if (!_noPrematch)
-            for (uint32_t a = 0; a < map.size(); ++a)
-                if (S.names[a] == L.names[map[a]])
-                    polish.fix(a);
-        // Two candidates, the search's and one led by the sequence, each
-        // polished; the balance picks. At weight 0 the search's stands.
-        // Within the time budget: each candidate gets half of what is left.
-        std::vector<uint32_t> other = polish.bySequence(map);
-        const double end = _deadline > 0 ? _deadline : 0;
-        const double half = end > 0 ? began + std::max(0.0, end - began) / 2 : 0;
-        polished = polish.improve(map, 20, [half] { return half > 0 && KestanProcess::monotonicNow() > half; });
-        const uint64_t otherMoves =
-            polish.improve(other, 20, [end] { return end > 0 && KestanProcess::monotonicNow() > end; });
-        if (_seqWeight > 0 && polish.value(other) > polish.value(map))
-        {
-            map.swap(other);
-            polished = otherMoves;
-            ledBySequence = true;
-        }
-        sequence = polish.sequence(map);
-        polishSecs = KestanProcess::monotonicNow() - began;
+        for (const SequenceLedStart::Similarity& p : _seqPairs)
+            pairs.push_back(s == 0 ? p : SequenceLedStart::Similarity{p.l, p.s, p.value});
+        sequence = SequenceLedStart(gS, gL, pairs).sequence(map);
     }
 
     std::vector<std::pair<std::string, std::string>> lines;
@@ -192,10 +160,7 @@ int AlignCommand::_Finish(bool interrupted, bool withoutKestan)
                                (withoutKestan ? std::string("from the seed alignments")
                                               : std::to_string(fromSearch) + " from the search") +
                                ", " + std::to_string(added) + " completed" +
-                               (ledBySequence ? std::string(", led by the sequence") : std::string()) +
-                               (polished ? ", " + std::to_string(polished) + " changes for the sequence weight in " +
-                                               secondsText(polishSecs)
-                                         : std::string()) +
+                               (_ledBySequence ? std::string(", led by the sequence") : std::string()) +
                                ")" + (withoutKestan ? std::string() : "; kestan's report " + _statePath + ".txt"));
     printf("EC\t%.4f\nICS\t%.4f\nS3\t%.4f\n", m.ec(), m.ics(), m.s3());
     if (!_seqPairs.empty())

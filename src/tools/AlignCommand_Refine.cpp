@@ -13,6 +13,7 @@
 #include "KestanProcess.h"
 #include "LocalSearch.h"
 #include "RunSeed.h"
+#include "SequenceLedStart.h"
 #include "SeedStart.h"
 #include "SimpleGraph.h"
 #include "ToolCommon.h"
@@ -121,9 +122,11 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
         std::vector<uint32_t> map;
         double value;
         bool fromSearch;
+        bool bySequence;
     };
     std::vector<Start> starts;
     std::string error;
+    _ledBySequence = false;
     // With sequence similarity the objective is (1 - w) * measure + w * the
     // pairs' mean similarity, at the user's --seq-weight.
     std::vector<SeedExtendAligner::SequenceSimilarity> sequence;
@@ -132,7 +135,7 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
     {
         const bool sIsNet1 = AlignmentMeasures::firstIsSmall(_side[0].net.nodeCount(), _side[1].net.nodeCount());
         sequence.reserve(_seqPairs.size());
-        for (const SequencePolish::Similarity& p : _seqPairs)
+        for (const SequenceLedStart::Similarity& p : _seqPairs)
             sequence.push_back({sIsNet1 ? p.s : p.l, sIsNet1 ? p.l : p.s, p.value});
     }
     auto configure = [&](LocalSearch& search) {
@@ -152,17 +155,45 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
             ToolCommon::say(kName, "the local search is skipped: " + error);
             return;
         }
-        starts.push_back({map, v, true});
+        starts.push_back({map, v, true, false});
         // Proteins kestan never saw (no interactions) are not in the seeds.
         for (std::vector<uint32_t>& m : _starts)
         {
             AlignmentCompletion::complete(S, L, m, score);
             if (judge.evaluate(m, v, error))
-                starts.push_back({std::move(m), v, false});
+                starts.push_back({std::move(m), v, false, false});
         }
         _starts.clear();
+        std::stable_sort(starts.begin(), starts.end(),
+                         [](const Start& a, const Start& b) { return a.value > b.value; });
+        // One led by the sequence: pairs by falling similarity, the rest kept
+        // from the best start or placed by the interactions they conserve. At
+        // high weights the search could not get there by single steps.
+        if (withSequence)
+        {
+            std::vector<SequenceLedStart::Similarity> pairs;
+            pairs.reserve(sequence.size());
+            for (const SeedExtendAligner::SequenceSimilarity& p : sequence)
+                pairs.push_back({p.node1, p.node2, p.similarity});
+            SequenceLedStart led(gS, gL, pairs);
+            if (!_noPrematch)
+                for (uint32_t a = 0; a < map.size(); ++a)
+                    if (S.names[a] == L.names[map[a]])
+                        led.fix(a);
+            std::vector<uint32_t> m = led.build(starts[0].map);
+            if (judge.evaluate(m, v, error))
+                starts.push_back({std::move(m), v, false, true});
+        }
     }
     std::stable_sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.value > b.value; });
+    _ledBySequence = starts[0].bySequence;
+    // With a start led by the sequence, every other run begins from the best
+    // start of the other kind: the two lead to different optima, and which
+    // is higher depends on the pair and the weight.
+    size_t other = 0;
+    for (size_t k = 1; k < starts.size() && other == 0; ++k)
+        if (starts[k].bySequence != starts[0].bySequence)
+            other = k;
     const double searchValue = [&] {
         for (const Start& s : starts)
             if (s.fromSearch)
@@ -218,6 +249,7 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
         uint64_t proposals = 0;
         double seconds = 0;
         bool ok = false;
+        bool bySequence = false;
         std::string error;
     };
     const bool onClock = limits.proposals == 0;
@@ -236,8 +268,10 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
                 LocalSearch search(gS, gL, own);
                 configure(search);
                 Job& job = jobs[i];
-                job.map = starts[0].map;
-                job.value = starts[0].value;
+                const Start& from = starts[i % 2 == 1 && other > 0 ? other : 0];
+                job.map = from.map;
+                job.value = from.value;
+                job.bySequence = from.bySequence;
                 // Against the clock, annealings of at most kMaxProposalsPerNode
                 // follow each other from the best so far while they gain.
                 for (uint32_t round = 0;; ++round)
@@ -300,4 +334,5 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
              double(proposals) / 1e6, jobs[best].seconds);
     ToolCommon::say(kName, line);
     map = std::move(jobs[best].map);
+    _ledBySequence = jobs[best].bySequence;
 }

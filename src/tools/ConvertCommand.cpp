@@ -171,8 +171,9 @@ int ConvertCommand::_RunBitscores(const std::string& to)
     if (!note.empty())
         ToolCommon::say(kName, _in + ": " + note);
     ToolCommon::say(kName, _out + ": " + std::to_string(table.scores.size()) +
-                               " pairs, each bitscore over the geometric mean of its proteins' self-scores (" +
-                               std::to_string(table.selfScored) + " given) or else best scores");
+                               " pairs, each " + BitscoreTable::number(BitscoreTable::kHitFloor) +
+                               " for the hit and the rest by its bitscore over the geometric mean of its proteins' "
+                               "self-scores (" + std::to_string(table.selfScored) + " given) or else best scores");
     return 0;
 }
 

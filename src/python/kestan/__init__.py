@@ -242,7 +242,7 @@ def _write_bitscores(bitscores, folder):
     return path
 
 
-def align(g1, g2, seconds=60, threads=0, objective="s3", bitscores=None, seed=None, *, rounds=None, output=None,
+def align(g1, g2, seconds=60, threads=0, objective=None, bitscores=None, seed=None, *, rounds=None, output=None,
           options=()):
     """Aligns g1 to g2 with the pipeline of `kestan-tools align`; returns an Alignment.
 
@@ -250,7 +250,9 @@ def align(g1, g2, seconds=60, threads=0, objective="s3", bitscores=None, seed=No
     files (.sif, .ntw, .gw, else an edge list). seconds: the budget of the
     whole call (0: none; with rounds, whichever ends first). threads: worker
     threads (0: one per processor). objective: the measure the search's final
-    refinement serves ("s3", "ec" or "ics"), where the pipeline has one.
+    refinement serves ("s3", "ec" or "ics"), where the pipeline has one; by
+    default the pipeline's own (s3, or ec weighed with the sequence when
+    bitscores are given).
     bitscores: BLAST bitscores, a file or an iterable of (g1 protein, g2
     protein, score), where the pipeline takes them. seed: a number that makes
     the search repeatable on any thread count (exactly so when it ends by
@@ -275,13 +277,13 @@ def align(g1, g2, seconds=60, threads=0, objective="s3", bitscores=None, seed=No
         raise ValueError("seed must be a whole number, 0 or more, not %r" % (seed,))
     if rounds is not None and (int(rounds) != rounds or rounds < 1):
         raise ValueError("rounds must be a whole number, 1 or more, not %r" % (rounds,))
-    if objective not in ("s3", "ec", "ics"):
+    if objective is not None and objective not in ("s3", "ec", "ics"):
         raise ValueError('objective must be "s3", "ec" or "ics", not %r' % (objective,))
     if isinstance(options, str) or not all(isinstance(o, str) for o in options):
         raise ValueError("options must be a list of strings, as on the command line, not %r" % (options,))
     options = list(options)
     known = set(_kestan.align_options())
-    if objective != "s3" and "--objective" not in known:
+    if objective not in (None, "s3") and "--objective" not in known:
         raise NotImplementedError("objective=%r: this build's align pipeline has no --objective; only \"s3\" "
                                   "(its own search) is available" % objective)
     if bitscores is not None and "--bitscores" not in known:
@@ -301,7 +303,7 @@ def align(g1, g2, seconds=60, threads=0, objective="s3", bitscores=None, seed=No
         args = paths + ["-o", prefix, "--maxsecs", str(int(seconds)), "--threads", str(int(threads))]
         if seed is not None:
             args += ["--seed", str(int(seed))]
-        if "--objective" in known:
+        if objective is not None and "--objective" in known:
             args += ["--objective", objective]
         if bitscores is not None:
             args += ["--bitscores", _write_bitscores(bitscores, folder)]

@@ -38,7 +38,7 @@ def align(
     g2: GraphLike,
     seconds: int = 60,
     threads: int = 0,
-    objective: str = "s3",
+    objective: Optional[str] = None,
     bitscores: Optional[Union[str, os.PathLike, Iterable[Tuple[Hashable, Hashable, float]]]] = None,
     seed: Optional[int] = None,
     *,

@@ -194,7 +194,9 @@ double BitscoreTable::similarity(const Pair& p) const
 {
     const double r1 = p.node1 < _ref1.size() ? _ref1[p.node1] : 0;
     const double r2 = p.node2 < _ref2.size() ? _ref2[p.node2] : 0;
-    return r1 > 0 && r2 > 0 ? std::min(1.0, p.bitscore / std::sqrt(r1 * r2)) : 0;
+    if (!(p.bitscore > 0) || !(r1 > 0 && r2 > 0))
+        return 0;
+    return kHitFloor + (1 - kHitFloor) * std::min(1.0, p.bitscore / std::sqrt(r1 * r2));
 }
 
 std::vector<BitscoreTable::Pair> BitscoreTable::pairs() const

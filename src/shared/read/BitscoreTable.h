@@ -30,11 +30,14 @@ class BitscoreTable
     // is empty, or has no readable row at all (then it names the first line).
     bool read(const std::string& path, const PlainNetwork& net1, const PlainNetwork& net2, std::string& error);
 
-    // The similarity of a kept score: the bitscore over the geometric mean of
-    // the two proteins' self-scores (BLAST all against all gives them), a
-    // protein without one taking its best kept score instead; at most 1. So a
-    // pair of mutual best hits is 1 however long the proteins are.
+    // The similarity of a kept score above 0: kHitFloor for being a hit at
+    // all, the rest by the bitscore over the geometric mean of the two
+    // proteins' self-scores (BLAST all against all gives them), a protein
+    // without one taking its best kept score instead; at most 1. So a pair of
+    // mutual best hits is 1 however long the proteins are, and a weak hit,
+    // which BLAST reports only past its e-value cut, still counts as one.
     double similarity(const Pair& p) const;
+    static constexpr double kHitFloor = 0.5;
     // Kept pairs in (net1, net2) index order.
     std::vector<Pair> pairs() const;
 

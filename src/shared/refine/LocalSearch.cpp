@@ -421,6 +421,10 @@ bool LocalSearch::run(std::vector<uint32_t>& alignment, uint32_t seed, const Lim
     const double t0Temp = std::max(_options.startTemperature, 1e-9);
     const double t1Temp = std::max(std::min(_options.endTemperature, t0Temp), 1e-9);
     const uint32_t randomBelow = uint32_t(std::min(1.0, std::max(0.0, _options.randomShare)) * 4294967295.0);
+    // With a sequence term, a share of the proposals offer u one of its similar
+    // partners: they are too few among L's nodes to be met at random.
+    const double seqShare = _weight > 0 ? std::min(1.0, std::max(0.0, _options.sequenceShare)) : 0.0;
+    const uint32_t sequenceBelow = uint32_t(seqShare * 4294967295.0);
     double invTemp = 1 / (limits.seconds > 0 || limits.proposals > 0 ? t0Temp : t1Temp);
 
     uint64_t p = 0;
@@ -447,7 +451,10 @@ bool LocalSearch::run(std::vector<uint32_t>& alignment, uint32_t seed, const Lim
         }
         const uint32_t u = rng.uniformInt(nA - 1);
         uint32_t b = kNone;
-        if (rng.nextWord() >= randomBelow)
+        const uint64_t similar = _seqStart[u + 1] - _seqStart[u];
+        if (similar > 0 && sequenceBelow > 0 && rng.nextWord() < sequenceBelow)
+            b = _seqNode[_seqStart[u] + rng.uniformInt(uint32_t(std::min<uint64_t>(similar, 0xffffffffu) - 1))];
+        else if (rng.nextWord() >= randomBelow)
         {
             // A neighbour of the partner of one of u's neighbours: the pair would
             // conserve at least that interaction.

@@ -52,6 +52,9 @@ public:
         // Share of the proposals that offer a node of L at random instead of one
         // near the partners of the node's neighbours.
         double randomShare = 0.2;
+        // With sequence similarity (a weight above 0): share of the proposals,
+        // for a node with similar partners, that offer one of them.
+        double sequenceShare = 0.5;
     };
 
     struct Limits
