@@ -12,6 +12,7 @@ Only the Python 3 standard library is used. Each weight is one run of
 seconds); timing on a loaded machine is noisy, the figures are of one run each.
 """
 import argparse
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -66,7 +67,7 @@ def measures(text):
 
 
 def run_one(args, weight):
-    tag = "w%.2f" % weight
+    tag = "w%.3f" % weight
     prefix = os.path.join(args.workdir, tag)
     if args.command == "seed":
         cmd = [args.tools, "seed", args.net1, args.net2, "-o", prefix + ".aln", "--threads", str(args.threads)]
@@ -138,17 +139,22 @@ def main():
     p.add_argument("--prematch", dest="no_prematch", action="store_false",
                    help="let align pair proteins of the same name (default: --no-prematch)")
     p.add_argument("--svg", help="write the curve to this SVG file")
+    p.add_argument("--jobs", type=int, default=1,
+                   help="weights run at once (each with --threads threads; mind the machine's cores)")
     args = p.parse_args()
     os.makedirs(args.workdir, exist_ok=True)
     best = read_bitscores(args.bitscores)
+    weights = [float(text) for text in args.weights.split(",")]
     rows = []
     print("A\tEC\tS3\thit share\tmean bitscore")
-    for text in args.weights.split(","):
-        weight = float(text)
-        m, aln = run_one(args, weight)
-        share, mean = sequence_figures(read_alignment(aln), best)
-        rows.append({"A": weight, "EC": m.get("EC", 0.0), "S3": m.get("S3", 0.0), "hit share": share})
-        print("%g\t%.4f\t%.4f\t%.4f\t%.2f" % (weight, rows[-1]["EC"], rows[-1]["S3"], share, mean), flush=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        runs = [pool.submit(run_one, args, weight) for weight in weights]
+        for weight, run in zip(weights, runs):
+            m, aln = run.result()
+            share, mean = sequence_figures(read_alignment(aln), best)
+            rows.append({"A": weight, "EC": m.get("EC", 0.0), "S3": m.get("S3", 0.0), "hit share": share})
+            print("%g\t%.4f\t%.4f\t%.4f\t%.2f" % (weight, rows[-1]["EC"], rows[-1]["S3"], share, mean),
+                  flush=True)
     if args.svg:
         svg_curve(rows, args.svg)
 

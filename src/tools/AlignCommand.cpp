@@ -24,7 +24,7 @@
 const unsigned AlignCommand::kDefaultPop = 400;
 const unsigned AlignCommand::kDefaultSeeds = 16;
 const double AlignCommand::kDefaultRefineShare = 0.9;
-const double AlignCommand::kDefaultSeqWeight = 0.44;
+const double AlignCommand::kDefaultSeqWeight = 0.435;
 
 namespace
 {
