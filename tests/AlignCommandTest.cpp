@@ -283,6 +283,49 @@ TEST_F(AlignCommand, PrematchingIsChosenByTheSharedNames)
     }
 }
 
+// NET2 is NET1 with the names of p2 and p15 exchanged: paired by name they
+// cost interactions that exchanging their partners would win back, which the
+// local search must not do to prematched pairs.
+TEST_F(AlignCommand, PrematchedPairsStayThroughTheLocalSearch)
+{
+    std::string one, two;
+    auto name = [](int v, bool exchanged) {
+        if (exchanged && (v == 2 || v == 15))
+            v = v == 2 ? 15 : 2;
+        return "p" + std::to_string(v);
+    };
+    for (int v = 0; v + 1 < 20; ++v)
+        for (int w : {v + 1, v + 3})
+            if (w < 20)
+            {
+                one += name(v, false) + "\t" + name(w, false) + "\n";
+                two += name(v, true) + "\t" + name(w, true) + "\n";
+            }
+    writeFile("one.el", one);
+    writeFile("two.el", two);
+    for (const char* prematch : {"--prematch", "--no-prematch"})
+    {
+        SCOPED_TRACE(prematch);
+        const RunResult r = runTools({"align", "one.el", "two.el", prematch, "--seed", "3", "--threads", "2",
+                                      "--maxsecs", "0", "-o", "x", "--", "--maxiter", "5"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::map<std::string, std::string> pairs;
+        for (const std::string& line : splitLines(readFile("x.aln")))
+        {
+            const std::vector<std::string> f = splitFields(line, '\t');
+            ASSERT_EQ(f.size(), 2u) << line;
+            pairs[f[0]] = f[1];
+        }
+        if (std::string(prematch) == "--prematch")
+        {
+            EXPECT_EQ(pairs["p2"], "p2");
+            EXPECT_EQ(pairs["p15"], "p15");
+        }
+        else
+            EXPECT_TRUE(contains(r.out, "EC\t1.0000\n")) << r.out << r.err; // the topology alone is exact
+    }
+}
+
 TEST_F(AlignCommand, ASifAsUsersWriteItReachesKestanWhole)
 {
     // The ring of ring.el written with all targets of a source on its line,

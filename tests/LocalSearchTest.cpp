@@ -494,4 +494,44 @@ TEST(LocalSearchTest, OffersSimilarPartners)
     }
 }
 
+// A fixed node keeps its partner, and no step takes that partner away: in
+// g1 0 - 1 and 2 alone, g2 the same; from {2, 1, 0} the optimum puts 0 on 0,
+// which 2 holds. With 2 fixed nothing can conserve the interaction.
+TEST(LocalSearchTest, FixedNodesKeepTheirPartners)
+{
+    const SimpleGraph a(3, {{0, 1}}), b(3, {{0, 1}});
+    const SimpleGraph big(4, {{0, 1}}); // makes g1 the larger: the search works from g2's side
+    struct Case
+    {
+        const char* name;
+        bool fixTwo;
+        bool larger;
+    } cases[] = {{"free", false, false}, {"fixed", true, false}, {"fixed, g1 larger", true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SimpleGraph& g1 = c.larger ? big : a;
+        LocalSearch::Options options;
+        options.objective = Objective::EC;
+        LocalSearch search(g1, b, options);
+        std::vector<uint32_t> m = {2, 1, 0};
+        if (c.larger)
+            m.push_back(kNone);
+        if (c.fixTwo)
+            search.fix(2);
+        LocalSearch::Limits limits;
+        limits.proposals = 3000;
+        LocalSearch::Report report;
+        std::string error;
+        ASSERT_TRUE(search.run(m, 11, limits, report, error)) << error;
+        if (c.fixTwo)
+        {
+            EXPECT_EQ(m[2], 0u);
+            EXPECT_DOUBLE_EQ(report.endValue, 0.0);
+        }
+        else
+            EXPECT_DOUBLE_EQ(report.endValue, 1.0);
+    }
+}
+
 } // namespace

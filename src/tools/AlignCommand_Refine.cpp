@@ -272,6 +272,11 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
                 job.map = from.map;
                 job.value = from.value;
                 job.bySequence = from.bySequence;
+                // Prematched pairs stay as kestan keeps them.
+                if (!_noPrematch)
+                    for (uint32_t a = 0; a < job.map.size(); ++a)
+                        if (job.map[a] != kNone && S.names[a] == L.names[job.map[a]])
+                            search.fix(a);
                 // Against the clock, annealings of at most kMaxProposalsPerNode
                 // follow each other from the best so far while they gain.
                 for (uint32_t round = 0;; ++round)

@@ -243,6 +243,19 @@ bool LocalSearch::begin(const std::vector<uint32_t>& alignment, std::string& err
     _markA.assign(_b->nodeCount(), 0);
     _markB.assign(_b->nodeCount(), 0);
     _epoch = 0;
+    // A fixed node and its partner are pinned both, so no swap moves either.
+    _pinA.assign(_a->nodeCount(), 0);
+    _pinB.assign(_b->nodeCount(), 0);
+    _anyPinned = !_fixed1.empty();
+    for (uint32_t x : _fixed1)
+    {
+        const uint32_t u = _swapped ? (x < _g.size() ? _g[x] : kNone) : x;
+        const uint32_t b = _swapped ? x : (x < _f.size() ? _f[x] : kNone);
+        if (u != kNone && u < _pinA.size())
+            _pinA[u] = 1;
+        if (b != kNone && b < _pinB.size())
+            _pinB[b] = 1;
+    }
     _counts = recount(alignment);
     return true;
 }
@@ -387,6 +400,11 @@ void LocalSearch::apply(uint32_t x1, uint32_t x2)
     _Apply(u, b, _Delta(u, b));
 }
 
+void LocalSearch::fix(uint32_t x1)
+{
+    _fixed1.push_back(x1);
+}
+
 bool LocalSearch::evaluate(const std::vector<uint32_t>& alignment, double& value, std::string& error)
 {
     std::vector<uint32_t> fa;
@@ -468,7 +486,7 @@ bool LocalSearch::run(std::vector<uint32_t>& alignment, uint32_t seed, const Lim
         }
         if (b == kNone)
             b = rng.uniformInt(nB - 1);
-        if (b == _f[u])
+        if (b == _f[u] || (_anyPinned && (_pinA[u] || _pinB[b])))
             continue;
         const Delta d = _Delta(u, b);
         const double next = _Value(_counts, d);

@@ -92,6 +92,10 @@ public:
     bool setSequenceSimilarity(const std::vector<SeedExtendAligner::SequenceSimilarity>& pairs, double weight,
                                std::string& error);
 
+    // Node x1 of g1 keeps the partner it has when a run begins (or stays
+    // unaligned), and no step takes that partner from it: prematched pairs.
+    void fix(uint32_t x1);
+
     // The objective of an alignment (partner in g2 or kNone per node of g1).
     bool evaluate(const std::vector<uint32_t>& alignment, double& value, std::string& error);
 
@@ -138,6 +142,9 @@ private:
     std::vector<uint32_t> _seqNode;
     std::vector<double> _seqValue;
 
+    std::vector<uint32_t> _fixed1;       // nodes of g1 given to fix()
+    std::vector<char> _pinA, _pinB;      // per node: its pair stays (from _fixed1 at begin())
+    bool _anyPinned = false;
     std::vector<uint32_t> _f;        // A -> B
     std::vector<uint32_t> _g;        // B -> A
     std::vector<uint32_t> _alignedN; // per node of B: its aligned neighbours
