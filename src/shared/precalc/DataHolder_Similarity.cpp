@@ -178,6 +178,15 @@ struct GrletContext
     std::vector<double> varLog, varLn, varCount;
 };
 
+// An AVX2 copy picked at load time where the processor has it. The pick runs
+// before ThreadSanitizer's runtime is up and crashes there, so a TSan build
+// keeps the one portable copy.
+#ifdef KESTAN_NO_TARGET_CLONES
+#define KESTAN_ROW_KERNEL_CLONES
+#else
+#define KESTAN_ROW_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 typedef double Lanes __attribute__((vector_size(32)));
 const unsigned kLanes = sizeof(Lanes) / sizeof(double);
 
@@ -187,9 +196,8 @@ const unsigned kLanes = sizeof(Lanes) / sizeof(double);
 // graphletDistance, so every cell is the same bit for bit; the larger count
 // is chosen by its double, whose logarithm is the same where two counts
 // convert to one double.
-__attribute__((target_clones("avx2", "default"))) void graphletRowKernel(const GrletContext& ctx,
-                                                                         const GraphletInfo& r, size_t j0,
-                                                                         size_t n, double* out)
+KESTAN_ROW_KERNEL_CLONES void graphletRowKernel(const GrletContext& ctx, const GraphletInfo& r, size_t j0, size_t n,
+                                                double* out)
 {
     const size_t nv = ctx.var.size();
     for (size_t t = 0; t < n; t += kLanes)
