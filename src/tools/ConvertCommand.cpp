@@ -45,9 +45,10 @@ ConvertCommand::ConvertCommand(CLI::App& app)
         ->expected(2);
     _sub->footer("With --from bitscores, IN is BLAST tabular output: \"a b bitscore\" or the 12 columns of "
                  "-outfmt 6 (bitscore last), either protein first; --to is blast (the matrix file of kestan's "
-                 "--blast, rows NET1) or seqsim (the file of kestan's --seqsim, NET1's protein first). Each "
-                 "score is divided by the geometric mean of its two proteins' self-scores, a protein without one "
-                 "taking its best score instead, so they lie in [0, 1]; a pair given twice keeps its highest score; lines "
+                 "--blast, rows NET1) or seqsim (the file of kestan's --seqsim, NET1's protein first). A pair "
+                 "with a bitscore above 0 is 0.5 + 0.5 r, r its score over the geometric mean of its two "
+                 "proteins' self-scores (a protein without one taking its best score instead) and at most 1, "
+                 "other pairs 0; a pair given twice keeps its highest score; lines "
                  "that are no such row, and rows naming a protein outside the networks, are skipped and counted. "
                  "Formats are told by extension: .sif, .ntw, .gw; anything else is an edge list. Self-loops and "
                  "repeated interactions are dropped. What OUT's format cannot hold is said on standard error: "
