@@ -74,6 +74,8 @@ class AlignCommand
     bool _Bitscores();
     // The pairs of --seqsim as kestan reads them (unknown names left out).
     bool _ReadSeqSim();
+    // Keeps a similarity of protein p1 of NET1 and p2 of NET2 in _seqPairs.
+    void _AddSeqPair(uint32_t p1, uint32_t p2, double value);
     // Writes PREFIX.state with seed alignments for kestan to resume; on failure
     // says why and leaves the plain start. The seeds are made in a child
     // process, ended at `until` (monotonic seconds; 0: no limit), so that
@@ -106,7 +108,7 @@ class AlignCommand
     std::string _seqsim;
     std::string _bitscores;
     double _seqWeight = kDefaultSeqWeight;
-    std::vector<SequenceLedStart::Similarity> _seqPairs; // s: protein of NET1, l: of NET2
+    std::vector<SequenceLedStart::Similarity> _seqPairs; // node1: protein of S, node2: of L
     unsigned _maxSecs = 600;
     unsigned _threads = 0;
     unsigned _pop = kDefaultPop;

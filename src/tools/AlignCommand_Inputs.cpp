@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "AlignCommand.h"
+#include "AlignmentMeasures.h"
 #include "BitscoreTable.h"
 #include "ContentHash.h"
 #include "KestanProcess.h"
@@ -140,7 +141,7 @@ bool AlignCommand::_Bitscores()
         ToolCommon::say(kName, _bitscores + ": " + note);
     _seqPairs.clear();
     for (const BitscoreTable::Pair& p : table.pairs())
-        _seqPairs.push_back({p.node1, p.node2, table.similarity(p)});
+        _AddSeqPair(p.node1, p.node2, table.similarity(p));
     const std::string text = table.seqSimText(_side[0].net, _side[1].net);
     const std::string path = _workDir + "/seqsim-" + ContentHash::hex(text) + ".txt";
     std::string old;
@@ -172,9 +173,17 @@ bool AlignCommand::_ReadSeqSim()
         fixProteinName(b);
         const int64_t x = _side[0].net.find(a), y = _side[1].net.find(b);
         if (x >= 0 && y >= 0)
-            _seqPairs.push_back({uint32_t(x), uint32_t(y), std::min(1.0, std::max(0.0, v))});
+            _AddSeqPair(uint32_t(x), uint32_t(y), std::min(1.0, std::max(0.0, v)));
     }
     return true;
+}
+
+void AlignCommand::_AddSeqPair(uint32_t p1, uint32_t p2, double value)
+{
+    if (AlignmentMeasures::firstIsSmall(_side[0].net.nodeCount(), _side[1].net.nodeCount()))
+        _seqPairs.push_back({p1, p2, value});
+    else
+        _seqPairs.push_back({p2, p1, value});
 }
 
 bool AlignCommand::_LinkBlast()

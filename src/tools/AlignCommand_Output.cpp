@@ -116,11 +116,7 @@ int AlignCommand::_Finish(bool interrupted, bool withoutKestan)
     if (!_seqPairs.empty())
     {
         const SimpleGraph gS(uint32_t(S.nodeCount()), S.edges), gL(uint32_t(L.nodeCount()), L.edges);
-        std::vector<SequenceLedStart::Similarity> pairs;
-        pairs.reserve(_seqPairs.size());
-        for (const SequenceLedStart::Similarity& p : _seqPairs)
-            pairs.push_back(s == 0 ? p : SequenceLedStart::Similarity{p.l, p.s, p.value});
-        sequence = SequenceLedStart(gS, gL, pairs).sequence(map);
+        sequence = SequenceLedStart(gS, gL, _seqPairs).sequence(map);
     }
 
     std::vector<std::pair<std::string, std::string>> lines;

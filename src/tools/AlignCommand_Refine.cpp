@@ -129,18 +129,10 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
     _ledBySequence = false;
     // With sequence similarity the objective is (1 - w) * measure + w * the
     // pairs' mean similarity, at the user's --seq-weight.
-    std::vector<SeedExtendAligner::SequenceSimilarity> sequence;
     const bool withSequence = !_seqPairs.empty() && _seqWeight > 0;
-    if (withSequence)
-    {
-        const bool sIsNet1 = AlignmentMeasures::firstIsSmall(_side[0].net.nodeCount(), _side[1].net.nodeCount());
-        sequence.reserve(_seqPairs.size());
-        for (const SequenceLedStart::Similarity& p : _seqPairs)
-            sequence.push_back({sIsNet1 ? p.s : p.l, sIsNet1 ? p.l : p.s, p.value});
-    }
     auto configure = [&](LocalSearch& search) {
         std::string e;
-        return !withSequence || search.setSequenceSimilarity(sequence, std::min(1.0, _seqWeight), e);
+        return !withSequence || search.setSequenceSimilarity(_seqPairs, std::min(1.0, _seqWeight), e);
     };
     {
         LocalSearch judge(gS, gL, options);
@@ -171,11 +163,7 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
         // high weights the search could not get there by single steps.
         if (withSequence)
         {
-            std::vector<SequenceLedStart::Similarity> pairs;
-            pairs.reserve(sequence.size());
-            for (const SeedExtendAligner::SequenceSimilarity& p : sequence)
-                pairs.push_back({p.node1, p.node2, p.similarity});
-            SequenceLedStart led(gS, gL, pairs);
+            SequenceLedStart led(gS, gL, _seqPairs);
             if (!_noPrematch)
                 for (uint32_t a = 0; a < map.size(); ++a)
                     if (S.names[a] == L.names[map[a]])

@@ -9,21 +9,23 @@ SequenceLedStart::SequenceLedStart(const SimpleGraph& s, const SimpleGraph& l, c
     std::vector<Similarity> sorted;
     sorted.reserve(pairs.size());
     for (const Similarity& p : pairs)
-        if (p.s < s.nodeCount() && p.l < l.nodeCount() && p.value > 0)
+        if (p.node1 < s.nodeCount() && p.node2 < l.nodeCount() && p.similarity > 0)
             sorted.push_back(p);
     std::sort(sorted.begin(), sorted.end(),
-              [](const Similarity& a, const Similarity& b) { return a.s != b.s ? a.s < b.s : a.l < b.l; });
+              [](const Similarity& a, const Similarity& b) {
+        return a.node1 != b.node1 ? a.node1 < b.node1 : a.node2 < b.node2;
+    });
     for (const Similarity& p : sorted)
     {
         // A pair given twice keeps its highest value.
-        if (!_partner.empty() && _start[p.s + 1] > 0 && _partner.back() == p.l)
+        if (!_partner.empty() && _start[p.node1 + 1] > 0 && _partner.back() == p.node2)
         {
-            _value.back() = std::max(_value.back(), std::min(1.0, p.value));
+            _value.back() = std::max(_value.back(), std::min(1.0, p.similarity));
             continue;
         }
-        _partner.push_back(p.l);
-        _value.push_back(std::min(1.0, p.value));
-        ++_start[p.s + 1];
+        _partner.push_back(p.node2);
+        _value.push_back(std::min(1.0, p.similarity));
+        ++_start[p.node1 + 1];
     }
     for (size_t i = 1; i < _start.size(); ++i)
         _start[i] += _start[i - 1];

@@ -8,17 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "SeedExtendAligner.h"
 #include "SimpleGraph.h"
 
 class SequenceLedStart
 {
   public:
-    struct Similarity
-    {
-        uint32_t s; // protein of S
-        uint32_t l; // protein of L
-        double value;
-    };
+    // node1: protein of S, node2: protein of L, as the local search takes them.
+    typedef SeedExtendAligner::SequenceSimilarity Similarity;
 
     // The graphs must outlive the object. Pairs outside the graphs or of
     // value 0 or less are left out; a pair given twice keeps its highest value.
