@@ -193,9 +193,12 @@ LocalSearch::Counts LocalSearch::recount(const std::vector<uint32_t>& alignment)
 {
     std::vector<uint32_t> fa;
     std::string error;
+    return _Load(alignment, fa, error) ? _Count(fa) : Counts();
+}
+
+LocalSearch::Counts LocalSearch::_Count(const std::vector<uint32_t>& fa) const
+{
     Counts c;
-    if (!_Load(alignment, fa, error))
-        return c;
     std::vector<char> inImage(_b->nodeCount(), 0);
     for (uint32_t u = 0; u < fa.size(); ++u)
         if (fa[u] != kNone)
@@ -256,18 +259,23 @@ bool LocalSearch::begin(const std::vector<uint32_t>& alignment, std::string& err
         if (b != kNone && b < _pinB.size())
             _pinB[b] = 1;
     }
-    _counts = recount(alignment);
+    _counts = _Count(_f);
     return true;
 }
 
 std::vector<uint32_t> LocalSearch::alignment() const
 {
+    return _ToG1(_f);
+}
+
+std::vector<uint32_t> LocalSearch::_ToG1(const std::vector<uint32_t>& fa) const
+{
     if (!_swapped)
-        return _f;
+        return fa;
     std::vector<uint32_t> m(_b->nodeCount(), kNone);
-    for (uint32_t u = 0; u < _f.size(); ++u)
-        if (_f[u] != kNone)
-            m[_f[u]] = u;
+    for (uint32_t u = 0; u < fa.size(); ++u)
+        if (fa[u] != kNone)
+            m[fa[u]] = u;
     return m;
 }
 
@@ -410,7 +418,7 @@ bool LocalSearch::evaluate(const std::vector<uint32_t>& alignment, double& value
     std::vector<uint32_t> fa;
     if (!_Load(alignment, fa, error))
         return false;
-    value = _Value(recount(alignment));
+    value = _Value(_Count(fa));
     return true;
 }
 
@@ -507,17 +515,7 @@ bool LocalSearch::run(std::vector<uint32_t>& alignment, uint32_t seed, const Lim
     report.proposals = p;
     if (bestValue > current)
     {
-        std::vector<uint32_t> m;
-        if (_swapped)
-        {
-            m.assign(nB, kNone);
-            for (uint32_t u = 0; u < nA; ++u)
-                if (best[u] != kNone)
-                    m[best[u]] = u;
-        }
-        else
-            m = best;
-        if (!begin(m, error))
+        if (!begin(_ToG1(best), error))
             return false;
         current = value();
     }

@@ -129,6 +129,9 @@ private:
     double _Value(const Counts& c, const Delta& d) const;
     double _Seq(uint32_t u, uint32_t b) const;
     bool _Load(const std::vector<uint32_t>& alignment, std::vector<uint32_t>& fa, std::string& error) const;
+    // The counts of fa (A -> B), and fa as an alignment of g1.
+    Counts _Count(const std::vector<uint32_t>& fa) const;
+    std::vector<uint32_t> _ToG1(const std::vector<uint32_t>& fa) const;
 
     const SimpleGraph* _a;
     const SimpleGraph* _b;
