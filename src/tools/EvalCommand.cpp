@@ -17,23 +17,14 @@ EvalCommand::EvalCommand(CLI::App& app)
 {
     _sub = app.add_subcommand(kName, "Measure an alignment of NET1 and NET2: EC, ICS, S3, LCCS and, given the "
                                      "true pairs, NC, with the counts behind them.");
-    _sub->add_option("NET1", _net[0], "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
-    _sub->add_option("NET2", _net[1], "Second network")->required();
-    _sub->add_option("ALIGNMENT", _alignment,
-                     "kestan's results report (STATE.txt) or pairs, two names a line, either network first")
-        ->required();
+    ToolCommon::addAlignmentArguments(_sub, _net, _alignment);
     CLI::Option* truth =
         _sub->add_option("--truth", _truth, "The true pairs, in the same form as ALIGNMENT: gives NC")
             ->type_name("MAPPING");
     _sub->add_flag("--truth-by-name", _truthByName, "Proteins of the same name are the true pairs: gives NC")
         ->excludes(truth);
     _sub->add_flag("--json", _json, "Write one JSON object instead of lines of name and value");
-    _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extension")
-        ->type_name("F");
-    _sub->add_option("--group1", _group[0], "The group to read from NET1 when it is an NTW file of two")
-        ->type_name("NAME");
-    _sub->add_option("--group2", _group[1], "The group to read from NET2 when it is an NTW file of two")
-        ->type_name("NAME");
+    ToolCommon::addFormatOptions(_sub, _format, _group);
     _sub->footer("The networks are read as undirected simple graphs. S is the network with fewer proteins "
                  "(NET1 on a tie), L the other: EC = conserved / E(S), ICS = conserved / E(L[image of S]), "
                  "S3 = conserved / (E(S) + E(L[image]) - conserved), LCCS = interactions of the largest "

@@ -29,20 +29,11 @@ ExportCommand::ExportCommand(CLI::App& app)
 {
     _sub = app.add_subcommand(kName, "Write NET1, NET2 and their alignment as one GraphML file (for Cytoscape, "
                                      "NetworkX and other graph programs).");
-    _sub->add_option("NET1", _net[0], "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
-    _sub->add_option("NET2", _net[1], "Second network")->required();
-    _sub->add_option("ALIGNMENT", _alignment,
-                     "kestan's results report (STATE.txt) or pairs, two names a line, either network first")
-        ->required();
+    ToolCommon::addAlignmentArguments(_sub, _net, _alignment);
     _sub->add_option("-o,--output", _output, "The GraphML file to write (replaced only when complete)")
         ->type_name("FILE")
         ->required();
-    _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extension")
-        ->type_name("F");
-    _sub->add_option("--group1", _group[0], "The group to read from NET1 when it is an NTW file of two")
-        ->type_name("NAME");
-    _sub->add_option("--group2", _group[1], "The group to read from NET2 when it is an NTW file of two")
-        ->type_name("NAME");
+    ToolCommon::addFormatOptions(_sub, _format, _group);
     _sub->footer("Node ids are a0, a1, ... for NET1 and b0, b1, ... for NET2. Node data: network (NET1 or NET2), "
                  "name, partner (the aligned protein's name, empty when unaligned), partner_id. Edge data: "
                  "network and status: conserved (both proteins aligned to two that interact), net1_only or "

@@ -82,12 +82,7 @@ PairsCommand::PairsCommand(CLI::App& app)
                      "Pair the proteins left on free positions as align does; NET1 is the network of group 0")
         ->type_name("NET1 NET2")
         ->expected(2);
-    _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extension")
-        ->type_name("F");
-    _sub->add_option("--group1", _group[0], "The group to read from NET1 when it is an NTW file of two")
-        ->type_name("NAME");
-    _sub->add_option("--group2", _group[1], "The group to read from NET2 when it is an NTW file of two")
-        ->type_name("NAME");
+    ToolCommon::addFormatOptions(_sub, _format, _group);
     _sub->footer("Which column of the report holds group 0 is read from the state file beside it (RESULTS "
                  "without .txt); without one, the report's first column is taken for group 0.");
 }

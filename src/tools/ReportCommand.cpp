@@ -19,11 +19,7 @@ ReportCommand::ReportCommand(CLI::App& app) : _maxDrawn(ReportPage::kMaxDrawn)
     _sub = app.add_subcommand(kName, "Write one HTML page about an alignment of NET1 and NET2 that opens offline: "
                                      "the measures, the course of the run, the conserved subnetwork as a graph "
                                      "and a searchable table of the pairs.");
-    _sub->add_option("NET1", _net[0], "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
-    _sub->add_option("NET2", _net[1], "Second network")->required();
-    _sub->add_option("ALIGNMENT", _alignment,
-                     "kestan's results report (STATE.txt) or pairs, two names a line, either network first")
-        ->required();
+    ToolCommon::addAlignmentArguments(_sub, _net, _alignment);
     _sub->add_option("-o,--output", _output, "The HTML file to write (replaced only when complete)")
         ->type_name("FILE")
         ->required();
@@ -34,12 +30,7 @@ ReportCommand::ReportCommand(CLI::App& app) : _maxDrawn(ReportPage::kMaxDrawn)
         ->type_name("N")
         ->check(CLI::Range(size_t(1), size_t(100000)))
         ->capture_default_str();
-    _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extension")
-        ->type_name("F");
-    _sub->add_option("--group1", _group[0], "The group to read from NET1 when it is an NTW file of two")
-        ->type_name("NAME");
-    _sub->add_option("--group2", _group[1], "The group to read from NET2 when it is an NTW file of two")
-        ->type_name("NAME");
+    ToolCommon::addFormatOptions(_sub, _format, _group);
 }
 
 bool ReportCommand::selected() const

@@ -1,5 +1,6 @@
 #include "ToolCommon.h"
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,25 @@
 void ToolCommon::say(const char* command, const std::string& text)
 {
     fprintf(stderr, "kestan-tools %s: %s\n", command, text.c_str());
+}
+
+void ToolCommon::addAlignmentArguments(CLI::App* sub, std::string* net, std::string& alignment)
+{
+    sub->add_option("NET1", net[0], "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
+    sub->add_option("NET2", net[1], "Second network")->required();
+    sub->add_option("ALIGNMENT", alignment,
+                    "kestan's results report (STATE.txt) or pairs, two names a line, either network first")
+        ->required();
+}
+
+void ToolCommon::addFormatOptions(CLI::App* sub, std::string& format, std::string* group)
+{
+    sub->add_option("--format", format, "Read both networks as sif, ntw, gw or el whatever their extension")
+        ->type_name("F");
+    sub->add_option("--group1", group[0], "The group to read from NET1 when it is an NTW file of two")
+        ->type_name("NAME");
+    sub->add_option("--group2", group[1], "The group to read from NET2 when it is an NTW file of two")
+        ->type_name("NAME");
 }
 
 bool ToolCommon::choosePrematch(const char* command, const PlainNetwork& net1, const PlainNetwork& net2, int forced)

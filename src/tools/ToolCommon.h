@@ -1,15 +1,25 @@
 #pragma once
-// What the subcommands share: their messages on standard error, and reading a
-// network file as the user named it.
+// What the subcommands share: their messages on standard error, the options
+// of the commands on an alignment, and reading a network file as the user
+// named it.
 #include <string>
 
 #include "PlainNetwork.h"
+
+namespace CLI
+{
+class App;
+}
 
 class ToolCommon
 {
   public:
     // "kestan-tools <command>: <text>" on standard error.
     static void say(const char* command, const std::string& text);
+    // NET1, NET2 and ALIGNMENT, the arguments of a command on an alignment.
+    static void addAlignmentArguments(CLI::App* sub, std::string* net, std::string& alignment);
+    // --format, --group1 and --group2, for reading NET1 and NET2.
+    static void addFormatOptions(CLI::App* sub, std::string& format, std::string* group);
     // Reads `path` in the format named by `format` (empty: by extension).
     // On failure says why and returns false. Says what reading it as an
     // undirected simple graph dropped, or with `keepDirections` only the
