@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AlignmentMeasures.h"
+#include "GraphletBenchNet.h"
 #include "GraphletCounter.h"
 #include "LocalSearch.h"
 #include "SeedExtendAligner.h"
@@ -25,37 +26,13 @@
 
 namespace
 {
-bool readEdgeList(const std::string& path, SimpleGraph& graph)
+// The benchmarks' edge-list reader, saying which file it could not read.
+bool readNetwork(const std::string& path, SimpleGraph& graph)
 {
-    std::ifstream in(path);
-    if (!in)
-    {
-        fprintf(stderr, "RefineQuality: cannot read %s\n", path.c_str());
-        return false;
-    }
-    std::unordered_map<std::string, uint32_t> index;
-    std::vector<std::string> names;
-    std::vector<SimpleGraph::Pair> pairs;
-    std::string line, a, b;
-    auto id = [&](const std::string& n) {
-        auto it = index.find(n);
-        if (it != index.end())
-            return it->second;
-        index.emplace(n, uint32_t(names.size()));
-        names.push_back(n);
-        return uint32_t(names.size() - 1);
-    };
-    while (std::getline(in, line))
-    {
-        std::istringstream ls(line);
-        if (ls >> a >> b)
-        {
-            const uint32_t x = id(a);
-            pairs.emplace_back(x, id(b));
-        }
-    }
-    graph = SimpleGraph(uint32_t(names.size()), pairs, names);
-    return true;
+    if (readEdgeList(path, graph))
+        return true;
+    fprintf(stderr, "RefineQuality: cannot read %s\n", path.c_str());
+    return false;
 }
 
 double nodeCorrectness(const SimpleGraph& g1, const SimpleGraph& g2, const std::vector<uint32_t>& m,
@@ -114,7 +91,7 @@ int main(int argc, char** argv)
         }
     }
     SimpleGraph g1, g2;
-    if (!readEdgeList(argv[1], g1) || !readEdgeList(argv[2], g2))
+    if (!readNetwork(argv[1], g1) || !readNetwork(argv[2], g2))
         return 1;
     std::unordered_map<std::string, std::string> truth;
     if (!truthFile.empty())

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AlignmentMeasures.h"
+#include "GraphletBenchNet.h"
 #include "GraphletCounter.h"
 #include "SeedExtendAligner.h"
 #include "SimpleGraph.h"
@@ -37,37 +38,13 @@ double seconds(Clock::time_point since)
 
 const std::string kData = std::string(KESTAN_SOURCE_DIR) + "/../shared/data/";
 
-bool readEdgeList(const std::string& path, SimpleGraph& graph)
+// The benchmarks' edge-list reader, saying which file it could not read.
+bool readNetwork(const std::string& path, SimpleGraph& graph)
 {
-    std::ifstream in(path);
-    if (!in)
-    {
-        fprintf(stderr, "SeedQuality: cannot read %s\n", path.c_str());
-        return false;
-    }
-    std::unordered_map<std::string, uint32_t> index;
-    std::vector<std::string> names;
-    std::vector<SimpleGraph::Pair> pairs;
-    std::string line, a, b;
-    auto id = [&](const std::string& n) {
-        auto it = index.find(n);
-        if (it != index.end())
-            return it->second;
-        index.emplace(n, uint32_t(names.size()));
-        names.push_back(n);
-        return uint32_t(names.size() - 1);
-    };
-    while (std::getline(in, line))
-    {
-        std::istringstream ls(line);
-        if (ls >> a >> b)
-        {
-            const uint32_t x = id(a);
-            pairs.emplace_back(x, id(b));
-        }
-    }
-    graph = SimpleGraph(uint32_t(names.size()), pairs, names);
-    return true;
+    if (readEdgeList(path, graph))
+        return true;
+    fprintf(stderr, "SeedQuality: cannot read %s\n", path.c_str());
+    return false;
 }
 
 bool readSignatures(const std::string& path, const SimpleGraph& g, std::vector<GraphletCounter::Signature>& out)
@@ -151,7 +128,7 @@ int main(int argc, char** argv)
         if (!wanted.empty() && !wanted.count(p.label))
             continue;
         SimpleGraph g1, g2;
-        if (!readEdgeList(kData + p.net1 + ".el", g1) || !readEdgeList(kData + p.net2 + ".el", g2))
+        if (!readNetwork(kData + p.net1 + ".el", g1) || !readNetwork(kData + p.net2 + ".el", g2))
             return 1;
         std::vector<GraphletCounter::Signature> s1, s2;
         if (signatures)
