@@ -534,4 +534,77 @@ TEST(LocalSearchTest, FixedNodesKeepTheirPartners)
     }
 }
 
+// The start led by the sequence: pairs by falling similarity, a node whose
+// best partner is taken takes its next, the rest where they conserve
+// interactions; fixed nodes stay. The same on either side: with g1 the
+// larger the search works from g2's.
+TEST(LocalSearchTest, StartLedBySequence)
+{
+    typedef std::vector<uint32_t> Map;
+    // s0 and s1 both want l5; s1's is higher, so s0 takes its next, l3 (a
+    // pair listed twice keeps the last value). s2 has no similarity: it keeps
+    // l2 from the given map. s3 has none and its partner l5 is taken: it goes
+    // next to the partner of its neighbour s1 (l5 - l6 in L), where it
+    // conserves s1 - s3.
+    const SimpleGraph s(4, {{1, 3}}), l(8, {{5, 6}});
+    const std::vector<SeedExtendAligner::SequenceSimilarity> sims = {
+        {0, 5, 0.6}, {1, 5, 0.9}, {0, 3, 0.2}, {0, 3, 0.5}};
+    const Map map = {0, 1, 2, 5};
+    const Map expected = {3, 5, 2, 6};
+    for (const bool sideSwapped : {false, true})
+    {
+        SCOPED_TRACE(sideSwapped);
+        std::vector<SeedExtendAligner::SequenceSimilarity> given = sims;
+        Map start = map;
+        if (sideSwapped)
+        {
+            for (auto& p : given)
+                std::swap(p.node1, p.node2);
+            start.assign(l.nodeCount(), kNone);
+            for (uint32_t u = 0; u < map.size(); ++u)
+                start[map[u]] = u;
+        }
+        LocalSearch search(sideSwapped ? l : s, sideSwapped ? s : l);
+        std::string error;
+        ASSERT_TRUE(search.setSequenceSimilarity(given, 0.5, error)) << error;
+        Map led;
+        ASSERT_TRUE(search.ledBySequence(start, led, error)) << error;
+        Map out(s.nodeCount(), kNone);
+        for (uint32_t x = 0; x < led.size(); ++x)
+            if (led[x] != kNone)
+            {
+                if (sideSwapped)
+                    out[led[x]] = x;
+                else
+                    out[x] = led[x];
+            }
+        EXPECT_EQ(out, expected);
+        EXPECT_DOUBLE_EQ(search.recount(led).sequence / 4, (0.5 + 0.9) / 4);
+        EXPECT_DOUBLE_EQ(search.recount(start).sequence, 0.0);
+    }
+
+    // s1 is fixed on l1: s0 takes its next similar partner, l2.
+    const SimpleGraph s2(2, {}), l2(3, {});
+    const std::vector<SeedExtendAligner::SequenceSimilarity> fixedSims = {{0, 1, 1.0}, {1, 0, 1.0}, {0, 2, 0.5}};
+    for (const bool sideSwapped : {false, true})
+    {
+        SCOPED_TRACE(sideSwapped);
+        std::vector<SeedExtendAligner::SequenceSimilarity> given = fixedSims;
+        Map start = {0, 1};
+        if (sideSwapped)
+        {
+            for (auto& p : given)
+                std::swap(p.node1, p.node2);
+            start = {0, 1, kNone};
+        }
+        LocalSearch search(sideSwapped ? l2 : s2, sideSwapped ? s2 : l2);
+        std::string error;
+        ASSERT_TRUE(search.setSequenceSimilarity(given, 0.5, error)) << error;
+        search.fix(1);
+        Map led;
+        ASSERT_TRUE(search.ledBySequence(start, led, error)) << error;
+        EXPECT_EQ(led, sideSwapped ? (Map{kNone, 1, 0}) : (Map{2, 1}));
+    }
+}
+
 } // namespace

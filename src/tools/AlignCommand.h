@@ -16,7 +16,6 @@
 #include "AlignmentCompletion.h"
 #include "LocalSearch.h"
 #include "PlainNetwork.h"
-#include "SequenceLedStart.h"
 #include "SignatureMaker.h"
 
 class SeedStart;
@@ -108,7 +107,7 @@ class AlignCommand
     std::string _seqsim;
     std::string _bitscores;
     double _seqWeight = kDefaultSeqWeight;
-    std::vector<SequenceLedStart::Similarity> _seqPairs; // node1: protein of S, node2: of L
+    std::vector<SeedExtendAligner::SequenceSimilarity> _seqPairs; // node1: protein of S, node2: of L
     unsigned _maxSecs = 600;
     unsigned _threads = 0;
     unsigned _pop = kDefaultPop;

@@ -7,10 +7,10 @@
 #include "DataHolder.h"
 #include "KestanProcess.h"
 #include "KestanResults.h"
+#include "LocalSearch.h"
 #include "NodePrototype.h"
 #include "PlotCommand.h"
 #include "ReportPage.h"
-#include "SequenceLedStart.h"
 #include "SimpleGraph.h"
 #include "ToolCommon.h"
 
@@ -116,7 +116,10 @@ int AlignCommand::_Finish(bool interrupted, bool withoutKestan)
     if (!_seqPairs.empty())
     {
         const SimpleGraph gS(uint32_t(S.nodeCount()), S.edges), gL(uint32_t(L.nodeCount()), L.edges);
-        sequence = SequenceLedStart(gS, gL, _seqPairs).sequence(map);
+        LocalSearch measure(gS, gL);
+        std::string error;
+        if (gS.nodeCount() > 0 && measure.setSequenceSimilarity(_seqPairs, 0, error))
+            sequence = measure.recount(map).sequence / double(gS.nodeCount());
     }
 
     std::vector<std::pair<std::string, std::string>> lines;

@@ -13,7 +13,6 @@
 #include "KestanProcess.h"
 #include "LocalSearch.h"
 #include "RunSeed.h"
-#include "SequenceLedStart.h"
 #include "SeedStart.h"
 #include "SimpleGraph.h"
 #include "ToolCommon.h"
@@ -163,13 +162,12 @@ void AlignCommand::_Refine(const PlainNetwork& S, const PlainNetwork& L, std::ve
         // high weights the search could not get there by single steps.
         if (withSequence)
         {
-            SequenceLedStart led(gS, gL, _seqPairs);
             if (!_noPrematch)
                 for (uint32_t a = 0; a < map.size(); ++a)
                     if (S.names[a] == L.names[map[a]])
-                        led.fix(a);
-            std::vector<uint32_t> m = led.build(starts[0].map);
-            if (judge.evaluate(m, v, error))
+                        judge.fix(a);
+            std::vector<uint32_t> m;
+            if (judge.ledBySequence(starts[0].map, m, error) && judge.evaluate(m, v, error))
                 starts.push_back({std::move(m), v, false, true});
         }
     }

@@ -263,6 +263,113 @@ bool LocalSearch::begin(const std::vector<uint32_t>& alignment, std::string& err
     return true;
 }
 
+bool LocalSearch::ledBySequence(const std::vector<uint32_t>& alignment, std::vector<uint32_t>& led,
+                                std::string& error) const
+{
+    std::vector<uint32_t> fa;
+    if (!_Load(alignment, fa, error))
+        return false;
+    const uint32_t nA = _a->nodeCount(), nB = _b->nodeCount();
+    std::vector<uint32_t> out(nA, kNone);
+    std::vector<char> fixed(nA, 0), taken(nB, 0);
+    // A fixed node keeps its partner or stays unaligned, on either side.
+    std::vector<uint32_t> ga;
+    if (_swapped)
+    {
+        ga.assign(nB, kNone);
+        for (uint32_t u = 0; u < nA; ++u)
+            if (fa[u] != kNone)
+                ga[fa[u]] = u;
+    }
+    for (uint32_t x : _fixed1)
+    {
+        if (!_swapped && x < nA)
+        {
+            fixed[x] = 1;
+            out[x] = fa[x];
+            if (fa[x] != kNone)
+                taken[fa[x]] = 1;
+        }
+        else if (_swapped && x < nB)
+        {
+            taken[x] = 1;
+            if (ga[x] != kNone)
+            {
+                fixed[ga[x]] = 1;
+                out[ga[x]] = x;
+            }
+        }
+    }
+    std::vector<uint64_t> order;
+    std::vector<uint32_t> rowOf(_seqNode.size());
+    for (uint32_t u = 0; u < nA; ++u)
+        for (uint64_t k = _seqStart[u]; k < _seqStart[u + 1]; ++k)
+        {
+            rowOf[k] = u;
+            if (_seqValue[k] > 0)
+                order.push_back(k);
+        }
+    std::stable_sort(order.begin(), order.end(), [&](uint64_t x, uint64_t y) { return _seqValue[x] > _seqValue[y]; });
+    for (uint64_t k : order)
+    {
+        const uint32_t u = rowOf[k], b = _seqNode[k];
+        if (!fixed[u] && out[u] == kNone && !taken[b])
+        {
+            out[u] = b;
+            taken[b] = 1;
+        }
+    }
+    for (uint32_t u = 0; u < nA; ++u)
+        if (!fixed[u] && out[u] == kNone && fa[u] != kNone && !taken[fa[u]])
+        {
+            out[u] = fa[u];
+            taken[fa[u]] = 1;
+        }
+    // The rest by the interactions they would conserve with what is placed.
+    std::vector<uint32_t> freeB;
+    for (uint32_t b = 0; b < nB; ++b)
+        if (!taken[b])
+            freeB.push_back(b);
+    size_t next = 0;
+    for (uint32_t u = 0; u < nA; ++u)
+    {
+        if (fixed[u] || out[u] != kNone)
+            continue;
+        uint32_t best = kNone;
+        int64_t bestGain = -1;
+        const uint32_t* n = _a->neighbours(u);
+        const uint32_t du = _a->degree(u);
+        for (uint32_t i = 0; i < du; ++i)
+        {
+            const uint32_t m = out[n[i]];
+            if (m == kNone)
+                continue;
+            const uint32_t* nb = _b->neighbours(m);
+            for (uint32_t j = 0, dm = _b->degree(m); j < dm; ++j)
+                if (!taken[nb[j]])
+                {
+                    int64_t gain = 0;
+                    for (uint32_t t = 0; t < du; ++t)
+                        gain += out[n[t]] != kNone && _b->hasEdge(nb[j], out[n[t]]);
+                    if (gain > bestGain)
+                    {
+                        bestGain = gain;
+                        best = nb[j];
+                    }
+                }
+        }
+        while (best == kNone && next < freeB.size())
+            if (!taken[freeB[next++]])
+                best = freeB[next - 1];
+        if (best == kNone)
+            break;
+        out[u] = best;
+        taken[best] = 1;
+    }
+    led = _ToG1(out);
+    return true;
+}
+
 std::vector<uint32_t> LocalSearch::alignment() const
 {
     return _ToG1(_f);

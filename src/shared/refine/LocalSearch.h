@@ -96,6 +96,15 @@ public:
     // unaligned), and no step takes that partner from it: prematched pairs.
     void fix(uint32_t x1);
 
+    // A start led by the sequence, from `alignment` (as run() takes it): the
+    // nodes given to fix() keep their partners, pairs of falling similarity
+    // (above 0) follow while both nodes are free, the rest of S keep their
+    // partner where it is still free, else take the free node of L with the
+    // most interactions to conserve with what is placed. At high weights
+    // single steps from a start led by the topology seldom get there.
+    bool ledBySequence(const std::vector<uint32_t>& alignment, std::vector<uint32_t>& led,
+                       std::string& error) const;
+
     // The objective of an alignment (partner in g2 or kNone per node of g1).
     bool evaluate(const std::vector<uint32_t>& alignment, double& value, std::string& error);
 
