@@ -180,12 +180,7 @@ AlignCommand::AlignCommand(CLI::App& app)
                      "kestan's search (default " + std::to_string(kDefaultRefineShare).substr(0, 3) + ")")
         ->type_name("F")
         ->check(CLI::Range(0.0, 1.0));
-    _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extensions")
-        ->type_name("F");
-    _sub->add_option("--group1", _side[0].group, "The group to read from NET1 when it is an NTW file with two")
-        ->type_name("NAME");
-    _sub->add_option("--group2", _side[1].group, "The group to read from NET2 when it is an NTW file with two")
-        ->type_name("NAME");
+    ToolCommon::addFormatOptions(_sub, _format, _side[0].group, _side[1].group);
     _sub->footer("Arguments after -- go to kestan unchanged, after the pipeline's own (see kestan's help).\n"
                  "Ctrl-C ends the search and saves, as for kestan; a second Ctrl-C ends it without saving.");
 }

@@ -24,7 +24,7 @@ EvalCommand::EvalCommand(CLI::App& app)
     _sub->add_flag("--truth-by-name", _truthByName, "Proteins of the same name are the true pairs: gives NC")
         ->excludes(truth);
     _sub->add_flag("--json", _json, "Write one JSON object instead of lines of name and value");
-    ToolCommon::addFormatOptions(_sub, _format, _group);
+    ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
     _sub->footer("The networks are read as undirected simple graphs. S is the network with fewer proteins "
                  "(NET1 on a tie), L the other: EC = conserved / E(S), ICS = conserved / E(L[image of S]), "
                  "S3 = conserved / (E(S) + E(L[image]) - conserved), LCCS = interactions of the largest "

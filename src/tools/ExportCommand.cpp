@@ -33,7 +33,7 @@ ExportCommand::ExportCommand(CLI::App& app)
     _sub->add_option("-o,--output", _output, "The GraphML file to write (replaced only when complete)")
         ->type_name("FILE")
         ->required();
-    ToolCommon::addFormatOptions(_sub, _format, _group);
+    ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
     _sub->footer("Node ids are a0, a1, ... for NET1 and b0, b1, ... for NET2. Node data: network (NET1 or NET2), "
                  "name, partner (the aligned protein's name, empty when unaligned), partner_id. Edge data: "
                  "network and status: conserved (both proteins aligned to two that interact), net1_only or "

@@ -82,7 +82,7 @@ PairsCommand::PairsCommand(CLI::App& app)
                      "Pair the proteins left on free positions as align does; NET1 is the network of group 0")
         ->type_name("NET1 NET2")
         ->expected(2);
-    ToolCommon::addFormatOptions(_sub, _format, _group);
+    ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
     _sub->footer("Which column of the report holds group 0 is read from the state file beside it (RESULTS "
                  "without .txt); without one, the report's first column is taken for group 0.");
 }

@@ -30,7 +30,7 @@ ReportCommand::ReportCommand(CLI::App& app) : _maxDrawn(ReportPage::kMaxDrawn)
         ->type_name("N")
         ->check(CLI::Range(size_t(1), size_t(100000)))
         ->capture_default_str();
-    ToolCommon::addFormatOptions(_sub, _format, _group);
+    ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
 }
 
 bool ReportCommand::selected() const

@@ -69,12 +69,7 @@ SeedCommand::SeedCommand(CLI::App& app)
                      "(default " + BitscoreTable::number(AlignCommand::kDefaultSeqWeight) + ")")
         ->type_name("A")
         ->check(CLI::Range(0.0, 1.0));
-    _sub->add_option("--format", _format, "Read both networks as sif, ntw, gw or el whatever their extensions")
-        ->type_name("F");
-    _sub->add_option("--group1", _group[0], "The group to read from NET1 when it is an NTW file with two")
-        ->type_name("NAME");
-    _sub->add_option("--group2", _group[1], "The group to read from NET2 when it is an NTW file with two")
-        ->type_name("NAME");
+    ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
     _sub->footer("Every protein of the smaller network is paired. EC, ICS and S3 go to standard output when the "
                  "alignment goes to a file, else to standard error. Seeding kestan's search with such "
                  "alignments is what \"kestan-tools align\" does by default.");

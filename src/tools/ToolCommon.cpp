@@ -22,13 +22,13 @@ void ToolCommon::addAlignmentArguments(CLI::App* sub, std::string* net, std::str
         ->required();
 }
 
-void ToolCommon::addFormatOptions(CLI::App* sub, std::string& format, std::string* group)
+void ToolCommon::addFormatOptions(CLI::App* sub, std::string& format, std::string& group1, std::string& group2)
 {
-    sub->add_option("--format", format, "Read both networks as sif, ntw, gw or el whatever their extension")
+    sub->add_option("--format", format, "Read both networks as sif, ntw, gw or el whatever their extensions")
         ->type_name("F");
-    sub->add_option("--group1", group[0], "The group to read from NET1 when it is an NTW file of two")
+    sub->add_option("--group1", group1, "The group to read from NET1 when it is an NTW file with two")
         ->type_name("NAME");
-    sub->add_option("--group2", group[1], "The group to read from NET2 when it is an NTW file of two")
+    sub->add_option("--group2", group2, "The group to read from NET2 when it is an NTW file with two")
         ->type_name("NAME");
 }
 

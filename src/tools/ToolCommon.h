@@ -19,7 +19,7 @@ class ToolCommon
     // NET1, NET2 and ALIGNMENT, the arguments of a command on an alignment.
     static void addAlignmentArguments(CLI::App* sub, std::string* net, std::string& alignment);
     // --format, --group1 and --group2, for reading NET1 and NET2.
-    static void addFormatOptions(CLI::App* sub, std::string& format, std::string* group);
+    static void addFormatOptions(CLI::App* sub, std::string& format, std::string& group1, std::string& group2);
     // Reads `path` in the format named by `format` (empty: by extension).
     // On failure says why and returns false. Says what reading it as an
     // undirected simple graph dropped, or with `keepDirections` only the
