@@ -584,8 +584,9 @@ bool LocalSearch::run(std::vector<uint32_t>& alignment, uint32_t seed, const Lim
         }
         const uint32_t u = rng.uniformInt(nA - 1);
         uint32_t b = kNone;
-        const uint64_t similar = _seqStart[u + 1] - _seqStart[u];
-        if (similar > 0 && sequenceBelow > 0 && rng.nextWord() < sequenceBelow)
+        // Without a sequence term the row is not read.
+        const uint64_t similar = sequenceBelow > 0 ? _seqStart[u + 1] - _seqStart[u] : 0;
+        if (similar > 0 && rng.nextWord() < sequenceBelow)
             b = _seqNode[_seqStart[u] + rng.uniformInt(uint32_t(std::min<uint64_t>(similar, 0xffffffffu) - 1))];
         else if (rng.nextWord() >= randomBelow)
         {
