@@ -163,6 +163,11 @@ AlignCommand::AlignCommand(CLI::App& app)
                      "(default " + std::to_string(kDefaultSeeds) + ")")
         ->type_name("N");
     _sub->add_flag("--no-seed", _noSeed, "Start the search from random alignments only, as kestan does");
+    CLI::Option* withKestan =
+        _sub->add_flag("--kestan-search", _kestanSearch, "Run kestan's evolutionary search before the local search");
+    _sub->add_flag("--no-kestan-search", _noKestanSearch,
+                   "Give kestan's share of the time to the local search on the seed alignments")
+        ->excludes(withKestan);
     _sub->add_option("--objective", _objectiveText,
                      "The measure the alignment must raise: s3, ec or ics (default s3; ec with --bitscores or "
                      "--seqsim at a weight above 0, weighed with the sequence). The result is never worse by it "
@@ -357,6 +362,8 @@ int AlignCommand::run()
         // On large pairs kestan's preparation alone would take more than half
         // of what is left: the seed alignments get all of it instead. (Small
         // pairs prepare in seconds: kestan's run and files stay.)
+        if (_noKestanSearch && !_starts.empty())
+            return _Finish(false, true);
         if (!_starts.empty() && kestanPrepare > 20 && kestanPrepare > 0.5 * left)
         {
             char text[200];

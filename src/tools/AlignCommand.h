@@ -118,6 +118,8 @@ class AlignCommand
     std::string _seed; // KESTAN_SEED for kestan; empty: kestan's environment as it is
     unsigned _seeds = kDefaultSeeds;
     bool _noSeed = false;
+    bool _kestanSearch = true;
+    bool _noKestanSearch = false;
     bool _seeded = false; // PREFIX.state holds the seeds; kestan resumes it
     std::vector<std::string> _kestanOptions;
     std::string _kestanBinary; // empty: beside this program
