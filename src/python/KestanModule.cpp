@@ -9,11 +9,13 @@
 #include <pybind11/stl.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "AlignCommand.h"
+#include "AlignPipeline.h"
 #include "AlignmentInput.h"
 #include "AlignmentMeasures.h"
 #include "AtomicFile.h"
@@ -30,14 +32,19 @@ typedef std::vector<std::pair<std::string, std::string>> Pairs;
 // A copy: the counter's in-class constant has no definition to bind to.
 constexpr size_t kOrbits = GraphletCounter::kOrbits;
 
-// kestan-tools align with `args` (what follows "align" on its command line),
-// running `kestan`; the exit status of the command.
-int alignPipeline(const std::vector<std::string>& args, const std::string& kestan)
+// The align pipeline on two networks in memory, with the options of
+// `args` (what follows "align NET1 NET2" on kestan-tools' command line), running
+// `kestan`; writes the files as the command does. The exit status, and the
+// alignment (per protein of S its partner in L) in `map`, S being NET1 when
+// `sIsNet1`.
+int alignPipeline(const PyNetwork& n1, const PyNetwork& n2, const std::vector<std::string>& args,
+                  const std::string& kestan, uint32_t* map, uint32_t* sIsNet1)
 {
     CLI::App app("Companion tools of the kestan network aligner.", "kestan-tools");
     app.require_subcommand(1);
     AlignCommand align(app);
-    std::vector<std::string> words = {"kestan-tools", "align"};
+    std::vector<std::string> words = {"kestan-tools", "align", n1.path.empty() ? n1.label : n1.path,
+                                      n2.path.empty() ? n2.label : n2.path};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)
@@ -52,8 +59,17 @@ int alignPipeline(const std::vector<std::string>& args, const std::string& kesta
     {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    align.setKestanBinary(kestan);
-    return align.run();
+    AlignOptions options = align.options();
+    options.kestanBinary = kestan;
+    options.showProgress = false;
+    const AlignResult result = AlignPipeline::run(n1.net, n2.net, options);
+    const int rc = AlignCommand::write(result, options, n1.net, n2.net);
+    if (rc == 0)
+    {
+        std::copy(result.map.begin(), result.map.end(), map);
+        *sIsNet1 = result.sIsNet1 ? 1 : 0;
+    }
+    return rc;
 }
 
 // The long options of kestan-tools align, so that the package passes on only
@@ -70,12 +86,41 @@ std::vector<std::string> alignOptions()
     return names;
 }
 
-py::tuple runAlign(const std::vector<std::string>& args, const std::string& kestan, const std::string& logPath)
+// The alignment comes back through memory shared with the child.
+py::tuple runAlign(const PyNetwork& n1, const PyNetwork& n2, const std::vector<std::string>& args,
+                   const std::string& kestan, const std::string& logPath)
 {
+    const size_t nS = std::min(n1.net.nodeCount(), n2.net.nodeCount());
+    const size_t bytes = (nS + 1) * sizeof(uint32_t);
+    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
+        throw std::runtime_error(std::string("no memory for the alignment: ") + strerror(errno));
+    struct Unmap
+    {
+        void* p;
+        size_t n;
+        ~Unmap() { munmap(p, n); }
+    } unmap{shared, bytes};
+    uint32_t* words = static_cast<uint32_t*>(shared);
     unsigned interrupts = 0;
-    const int rc = ChildTask::run([&]() { return alignPipeline(args, kestan); }, logPath,
-                                  ChildTask::OnInterrupt::Forward, interrupts);
-    return py::make_tuple(rc, interrupts);
+    const int rc = ChildTask::run([&]() { return alignPipeline(n1, n2, args, kestan, words + 1, words); },
+                                  logPath, ChildTask::OnInterrupt::Forward, interrupts);
+    Pairs pairs;
+    if (rc == 0)
+    {
+        const bool sIsNet1 = words[0] != 0;
+        const PlainNetwork& S = sIsNet1 ? n1.net : n2.net;
+        const PlainNetwork& L = sIsNet1 ? n2.net : n1.net;
+        for (size_t a = 0; a < S.nodeCount() && a < nS; ++a)
+        {
+            const uint32_t b = words[1 + a];
+            if (b >= L.nodeCount())
+                continue;
+            pairs.emplace_back(sIsNet1 ? S.names[a] : L.names[b], sIsNet1 ? L.names[b] : S.names[a]);
+        }
+        std::sort(pairs.begin(), pairs.end());
+    }
+    return py::make_tuple(rc, interrupts, pairs);
 }
 
 // An alignment of pairs or of a file, turned into the map of S into L exactly
@@ -218,8 +263,10 @@ PYBIND11_MODULE(_kestan, m)
         .def_readonly("label", &PyNetwork::label)
         .def_readonly("dropped", &PyNetwork::dropped);
 
-    m.def("run_align", &runAlign, py::arg("args"), py::arg("kestan"), py::arg("log"),
-          "Runs kestan-tools align ARGS in a child process; (exit status, interrupts passed on).");
+    m.def("run_align", &runAlign, py::arg("net1"), py::arg("net2"), py::arg("args"), py::arg("kestan"),
+          py::arg("log"),
+          "Runs the align pipeline on two networks in a child process, with the options ARGS of kestan-tools "
+          "align; (exit status, interrupts passed on, the aligned pairs of NET1 and NET2 names).");
     m.def("align_options", &alignOptions, "The long options this build's align pipeline knows.");
     m.def("evaluate", &evaluate, py::arg("net1"), py::arg("net2"), py::arg("alignment"), py::arg("truth"));
     m.def("write_text", &writeText, py::arg("path"), py::arg("text"), "Writes a file through a temporary one.");

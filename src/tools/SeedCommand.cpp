@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "AlignCommand.h"
+#include "AlignOptions.h"
 #include "AlignmentMeasures.h"
 #include "BitscoreTable.h"
 #include "PhaseProgress.h"
@@ -66,7 +66,7 @@ SeedCommand::SeedCommand(CLI::App& app)
         ->type_name("F");
     _sub->add_option("--seq-weight", _seqWeight,
                      "Share of the sequence similarity in the node similarity, from 0 (topology only) to 1 "
-                     "(default " + BitscoreTable::number(AlignCommand::kDefaultSeqWeight) + ")")
+                     "(default " + BitscoreTable::number(AlignOptions::kDefaultSeqWeight) + ")")
         ->type_name("A")
         ->check(CLI::Range(0.0, 1.0));
     ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
@@ -172,7 +172,7 @@ int SeedCommand::run()
     const SimpleGraph g1(uint32_t(_net[0].nodeCount()), _net[0].edges);
     const SimpleGraph g2(uint32_t(_net[1].nodeCount()), _net[1].edges);
     SeedExtendAligner::Options options;
-    options.sequenceWeight = _seqWeight >= 0 ? _seqWeight : AlignCommand::kDefaultSeqWeight;
+    options.sequenceWeight = _seqWeight >= 0 ? _seqWeight : AlignOptions::kDefaultSeqWeight;
     SeedExtendAligner aligner(g1, g2, options);
     std::string error;
     // Before the counting, so that a bad file is said at once. At weight 0 the

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AlignPipeline.h"
 #include "AlignmentMeasures.h"
 #include "AtomicFile.h"
+#include "RunProgress.h"
 
 void ToolCommon::say(const char* command, const std::string& text)
 {
-    fprintf(stderr, "kestan-tools %s: %s\n", command, text.c_str());
+    RunProgress::say(command, text);
 }
 
 void ToolCommon::addAlignmentArguments(CLI::App* sub, std::string* net, std::string& alignment)
@@ -34,26 +36,10 @@ void ToolCommon::addFormatOptions(CLI::App* sub, std::string& format, std::strin
 
 bool ToolCommon::choosePrematch(const char* command, const PlainNetwork& net1, const PlainNetwork& net2, int forced)
 {
-    const bool firstSmall = AlignmentMeasures::firstIsSmall(net1.nodeCount(), net2.nodeCount());
-    const PlainNetwork& s = firstSmall ? net1 : net2;
-    const PlainNetwork& l = firstSmall ? net2 : net1;
-    size_t shared = 0;
-    for (const std::string& name : s.names)
-        shared += l.find(name) >= 0;
-    const bool most = 2 * shared >= s.nodeCount();
-    const bool chosen = forced != 0 ? forced > 0 : most;
-    const std::string counts = std::to_string(shared) + " of the " + std::to_string(s.nodeCount()) +
-                               " proteins of " + (firstSmall ? "NET1" : "NET2") + " occur in " +
-                               (firstSmall ? "NET2" : "NET1");
-    std::string text = chosen ? "pairing proteins of the same name in advance"
-                              : "not pairing proteins of the same name in advance";
-    if (forced != 0)
-        text += std::string(", as ") + (forced > 0 ? "--prematch" : "--no-prematch") + " asks (" + counts + ")";
-    else
-        text += ": " + counts + (most ? ", at least half of the smaller network (--no-prematch turns it off)"
-                                      : ", fewer than half of the smaller network (--prematch turns it on)");
-    say(command, text);
-    return chosen;
+    return AlignPipeline::choosePrematch(command, net1, net2,
+                                         forced > 0   ? AlignOptions::Prematch::Yes
+                                         : forced < 0 ? AlignOptions::Prematch::No
+                                                      : AlignOptions::Prematch::Auto);
 }
 
 bool ToolCommon::readNetwork(const char* command, const std::string& path, const std::string& format,

@@ -292,15 +292,8 @@ def align(g1, g2, seconds=60, threads=0, objective=None, bitscores=None, seed=No
 
     folder = tempfile.mkdtemp(prefix="kestan-py-")
     try:
-        paths = []
-        for k, side in enumerate((side1, side2), 1):
-            if side.path is not None:
-                paths.append(side.path)
-            else:
-                paths.append(os.path.join(folder, "g%d.gw" % k))
-                side.net.write_leda(paths[-1])
         prefix = os.path.abspath(os.fsdecode(output)) if output is not None else os.path.join(folder, "run")
-        args = paths + ["-o", prefix, "--maxsecs", str(int(seconds)), "--threads", str(int(threads))]
+        args = ["-o", prefix, "--maxsecs", str(int(seconds)), "--threads", str(int(threads))]
         if seed is not None:
             args += ["--seed", str(int(seed))]
         if objective is not None and "--objective" in known:
@@ -315,7 +308,8 @@ def align(g1, g2, seconds=60, threads=0, objective=None, bitscores=None, seed=No
         if rounds is not None:
             args += ["--maxiter", str(int(rounds))]
         log_path = os.path.join(folder, "log.txt")
-        status, interrupts = _kestan.run_align(args, binary, log_path)
+        # The networks go to the pipeline as they are in memory; the alignment comes back the same way.
+        status, interrupts, names = _kestan.run_align(side1.net, side2.net, args, binary, log_path)
         with open(log_path, encoding="utf-8", errors="replace") as f:
             log = f.read()
         if status != 0:
@@ -323,11 +317,6 @@ def align(g1, g2, seconds=60, threads=0, objective=None, bitscores=None, seed=No
             if status == 2:
                 raise ValueError("kestan-tools align refused the options %s:\n%s" % (args, tail))
             raise RuntimeError("kestan-tools align failed (status %d):\n%s" % (status, tail))
-        names = []
-        with open(prefix + ".aln", encoding="utf-8") as f:
-            for line in f:
-                a, b = line.rstrip("\n").split("\t")
-                names.append((a, b))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return Alignment(side1, side2, names, interrupted=interrupts > 0, log=log)

@@ -62,6 +62,10 @@ public:
         double seconds = 0;                    // wall-clock budget; 0: none
         uint64_t proposals = 0;                // 0: none
         const std::atomic<bool>* stop = nullptr; // ends the search when it turns true
+        // Shown while the search goes, when given: raised to the best value
+        // held, and set to the current one, every 65,536 proposals.
+        std::atomic<double>* best = nullptr;
+        std::atomic<double>* current = nullptr;
     };
     // With only a proposal budget the search is a function of the seed and the
     // start; with a time budget how far it gets depends on the machine.

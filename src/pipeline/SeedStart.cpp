@@ -20,6 +20,7 @@
 #include "ProteinNode.h"
 #include "SeedExtendAligner.h"
 #include "SimpleGraph.h"
+#include "StopRequest.h"
 #include "ThreadPool.h"
 
 namespace
@@ -223,6 +224,9 @@ bool SeedStart::_Build(unsigned seeds, uint32_t base, unsigned threads, std::str
         first += unsigned(draws.size());
         const double now = KestanProcess::monotonicNow();
         if (until > 0 && now + (now - began) > until)
+            break;
+        // A stop keeps the turns drawn so far: the run finishes from them.
+        if (StopRequest::requested())
             break;
     }
     varGroup = var;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "AlignBudget.h"
+#include "AlignPlan.h"
 #include "DataHolder.h"
 #include "MemoryCheck.h"
 #include "ProgramState.h"
@@ -15,13 +15,13 @@
 
 namespace
 {
-class AlignBudgetTest : public TempDirTest
+class AlignPlanTest : public TempDirTest
 {
 };
 
-AlignBudget::Pair pairOf(uint64_t n0, uint64_t n1)
+AlignPlan::Pair pairOf(uint64_t n0, uint64_t n1)
 {
-    AlignBudget::Pair p;
+    AlignPlan::Pair p;
     p.proteins[0] = n0;
     p.proteins[1] = n1;
     return p;
@@ -41,7 +41,7 @@ void writeRing(const std::string& path, const std::string& prefix, int n)
 }
 } // namespace
 
-TEST(AlignBudget, PopulationShrinksOnlyAbove20000Positions)
+TEST(AlignPlan, PopulationShrinksOnlyAbove20000Positions)
 {
     const struct
     {
@@ -52,26 +52,26 @@ TEST(AlignBudget, PopulationShrinksOnlyAbove20000Positions)
         {20000, 20000, 100}, {50000, 50000, 50}, {400000, 1, 50},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AlignBudget::populationFor(pairOf(c.n0, c.n1), 400), c.pop) << c.n0 << " + " << c.n1;
+        EXPECT_EQ(AlignPlan::populationFor(pairOf(c.n0, c.n1), 400), c.pop) << c.n0 << " + " << c.n1;
     // A smaller default is never raised.
-    EXPECT_EQ(AlignBudget::populationFor(pairOf(20000, 20000), 40), 40u);
+    EXPECT_EQ(AlignPlan::populationFor(pairOf(20000, 20000), 40), 40u);
 }
 
-TEST(AlignBudget, LargePairsDrawOneSeedPerWorker)
+TEST(AlignPlan, LargePairsDrawOneSeedPerWorker)
 {
-    EXPECT_EQ(AlignBudget::seedsFor(pairOf(10000, 10000), 16, 4), 16u);
-    EXPECT_EQ(AlignBudget::seedsFor(pairOf(10000, 10001), 16, 4), 4u);
-    EXPECT_EQ(AlignBudget::seedsFor(pairOf(50000, 50000), 16, 32), 16u);
-    EXPECT_GE(AlignBudget::seedsFor(pairOf(50000, 50000), 16, 0), 1u);
+    EXPECT_EQ(AlignPlan::seedsFor(pairOf(10000, 10000), 16, 4), 16u);
+    EXPECT_EQ(AlignPlan::seedsFor(pairOf(10000, 10001), 16, 4), 4u);
+    EXPECT_EQ(AlignPlan::seedsFor(pairOf(50000, 50000), 16, 32), 16u);
+    EXPECT_GE(AlignPlan::seedsFor(pairOf(50000, 50000), 16, 0), 1u);
 }
 
 // kestan refuses a run by the same estimate (tables and population), so the
 // pipeline's refusal comes exactly where kestan's would.
-TEST(AlignBudget, KestansNeedIsKestansOwnEstimate)
+TEST(AlignPlan, KestansNeedIsKestansOwnEstimate)
 {
     for (bool graphlets : {false, true})
     {
-        AlignBudget::Pair p = pairOf(3000, 5000);
+        AlignPlan::Pair p = pairOf(3000, 5000);
         p.graphlets = graphlets;
         UserSettings s;
         s.maxAgents = 120;
@@ -79,7 +79,7 @@ TEST(AlignBudget, KestansNeedIsKestansOwnEstimate)
         ASSERT_TRUE(s.CheckAndApply());
         const uint64_t expected = DataHolder::EstimateTableBytes(3000, 5000, false, graphlets, false, s) +
                                   ProgramState::EstimatePopulationBytes(3000, 5000, s);
-        EXPECT_EQ(AlignBudget::kestanBytes(p, 120), expected);
+        EXPECT_EQ(AlignPlan::kestanBytes(p, 120), expected);
         // With graphlets the stored tables dominate.
         if (graphlets)
         {
@@ -88,14 +88,14 @@ TEST(AlignBudget, KestansNeedIsKestansOwnEstimate)
     }
 }
 
-TEST(AlignBudget, RefusalNamesTheMemoryNeededAndAvailable)
+TEST(AlignPlan, RefusalNamesTheMemoryNeededAndAvailable)
 {
-    const AlignBudget::Pair p = pairOf(50000, 50000);
-    const uint64_t need = AlignBudget::kestanBytes(p, 50);
+    const AlignPlan::Pair p = pairOf(50000, 50000);
+    const uint64_t need = AlignPlan::kestanBytes(p, 50);
     // One table of 50,001 x 50,001 doubles alone is 18.6 GB.
     EXPECT_GT(need, uint64_t(50001) * 50001 * 8);
-    EXPECT_EQ(AlignBudget::refusal(p, 50, need), "");
-    const std::string text = AlignBudget::refusal(p, 50, uint64_t(6) << 30);
+    EXPECT_EQ(AlignPlan::refusal(p, 50, need), "");
+    const std::string text = AlignPlan::refusal(p, 50, uint64_t(6) << 30);
     EXPECT_NE(text.find("not enough memory: 50000 and 50000 proteins with 50 agents need about " +
                         MemoryCheck::formatBytes(need)),
               std::string::npos)
@@ -105,7 +105,7 @@ TEST(AlignBudget, RefusalNamesTheMemoryNeededAndAvailable)
 
 // Under an address-space limit too small for kestan's tables the command says
 // so before it counts anything: no work folder, no signatures.
-TEST_F(AlignBudgetTest, PairThatCannotFitIsRefusedBeforeAnyWork)
+TEST_F(AlignPlanTest, PairThatCannotFitIsRefusedBeforeAnyWork)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers need far more address space than the limit";
@@ -126,7 +126,7 @@ TEST_F(AlignBudgetTest, PairThatCannotFitIsRefusedBeforeAnyWork)
 
 // The budget covers the whole command, counting, seeds and kestan's
 // preparation included: a tiny one still ends with an alignment, in time.
-TEST_F(AlignBudgetTest, TinyBudgetEndsInTimeWithAnAlignment)
+TEST_F(AlignPlanTest, TinyBudgetEndsInTimeWithAnAlignment)
 {
     writeRing("a.el", "a", 300);
     writeRing("b.el", "b", 300);
@@ -141,7 +141,7 @@ TEST_F(AlignBudgetTest, TinyBudgetEndsInTimeWithAnAlignment)
 // Seeds not ready by their share of the budget (here at once: a second leaves
 // no share) are given up: their process is ended, no state of theirs is left,
 // and the search starts at random.
-TEST_F(AlignBudgetTest, SeedsLateForTheBudgetAreGivenUp)
+TEST_F(AlignPlanTest, SeedsLateForTheBudgetAreGivenUp)
 {
     writeRing("a.el", "a", 300);
     writeRing("b.el", "b", 300);

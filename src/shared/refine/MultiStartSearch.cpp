@@ -1,0 +1,157 @@
+#include "MultiStartSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+const double MultiStartSearch::kCoolest = 2.0;
+const double MultiStartSearch::kHottest = 6.0;
+const uint64_t MultiStartSearch::kMaxProposalsPerNode = 200000;
+const size_t MultiStartSearch::kFixedRuns = 2;
+const double MultiStartSearch::kFirstShare = 0.5;
+
+namespace
+{
+struct Job
+{
+    std::vector<uint32_t> map;
+    double value = 0;
+    uint64_t proposals = 0;
+    double seconds = 0;
+    bool ok = false;
+    bool stopped = false;
+    bool bySequence = false;
+    std::string error;
+};
+
+void raise(std::atomic<double>& a, double v)
+{
+    double seen = a.load();
+    while (v > seen && !a.compare_exchange_weak(seen, v))
+    {
+    }
+}
+} // namespace
+
+MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const SimpleGraph& g2,
+                                                const std::vector<Start>& starts, const Settings& settings,
+                                                const std::function<double()>& clock, Progress* progress)
+{
+    Outcome out;
+    if (starts.empty())
+        return out;
+    out.map = starts[0].map;
+    out.value = starts[0].value;
+    out.bySequence = starts[0].bySequence;
+    size_t other = 0;
+    for (size_t k = 1; k < starts.size() && other == 0; ++k)
+        if (starts[k].bySequence != starts[0].bySequence)
+            other = k;
+    if (progress)
+    {
+        progress->best.store(starts[0].value);
+        progress->current.store(starts[0].value);
+    }
+
+    const bool onClock = settings.until > 0 && settings.proposals == 0;
+    const unsigned threads = std::max(1u, std::min(settings.threads, 64u));
+    std::vector<Job> jobs(onClock ? threads : kFixedRuns);
+    const uint64_t nodes = std::max<uint64_t>(1, std::min(g1.nodeCount(), g2.nodeCount()));
+    std::atomic<size_t> next(0);
+    auto work = [&] {
+        for (size_t i; (i = next++) < jobs.size();)
+        {
+            LocalSearch::Options own = settings.options;
+            own.startTemperature = jobs.size() == 1
+                                       ? std::sqrt(kCoolest * kHottest)
+                                       : kCoolest * std::pow(kHottest / kCoolest, double(i) / (jobs.size() - 1));
+            LocalSearch search(g1, g2, own);
+            Job& job = jobs[i];
+            if (settings.configure && !settings.configure(search, job.error))
+                continue;
+            for (uint32_t x : settings.fixed)
+                search.fix(x);
+            const Start& from = starts[i % 2 == 1 && other > 0 ? other : 0];
+            job.map = from.map;
+            job.value = from.value;
+            job.bySequence = from.bySequence;
+            job.ok = true;
+            // Against the clock, annealings follow each other from the best
+            // so far while they gain; the first ends by kFirstShare of the
+            // time, so that a run stopped early has its gain in hand.
+            for (uint32_t round = 0;; ++round)
+            {
+                LocalSearch::Limits limits;
+                limits.stop = settings.stop;
+                limits.best = progress ? &progress->best : nullptr;
+                limits.current = progress ? &progress->current : nullptr;
+                if (onClock)
+                {
+                    const double left = settings.until - clock();
+                    if (left < 0.05)
+                        break;
+                    limits.seconds = round == 0 ? left * kFirstShare : left;
+                    limits.proposals = kMaxProposalsPerNode * nodes;
+                }
+                else
+                {
+                    limits.proposals = settings.proposals;
+                    if (settings.until > 0)
+                        limits.seconds = std::max(0.05, settings.until - clock());
+                }
+                std::vector<uint32_t> m = job.map;
+                LocalSearch::Report report;
+                if (!search.run(m, settings.seedBase + uint32_t(i) + 7919u * round, limits, report, job.error))
+                {
+                    job.ok = false;
+                    break;
+                }
+                job.proposals += report.proposals;
+                job.seconds += report.seconds;
+                if (progress)
+                    progress->proposals += report.proposals;
+                const bool gained = report.endValue > job.value;
+                if (gained)
+                {
+                    job.map = std::move(m);
+                    job.value = report.endValue;
+                    if (progress)
+                        raise(progress->best, job.value);
+                }
+                job.stopped = report.stopped;
+                // The first annealing has a second from its best whatever it gained.
+                if (!onClock || report.stopped || (!gained && round > 0))
+                    break;
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::min<size_t>(threads, jobs.size()); ++t)
+        workers.emplace_back(work);
+    for (std::thread& t : workers)
+        t.join();
+
+    out.runs = jobs.size();
+    size_t best = jobs.size();
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        if (!jobs[i].ok)
+        {
+            out.errors.push_back(jobs[i].error);
+            continue;
+        }
+        out.proposals += jobs[i].proposals;
+        out.stopped = out.stopped || jobs[i].stopped;
+        if (best == jobs.size() || jobs[i].value > jobs[best].value)
+            best = i;
+    }
+    if (best < jobs.size() && jobs[best].value > out.value)
+    {
+        out.map = std::move(jobs[best].map);
+        out.value = jobs[best].value;
+        out.bySequence = jobs[best].bySequence;
+        out.seconds = jobs[best].seconds;
+        out.gained = true;
+    }
+    return out;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The multi-start driver of the local search: several annealings side by
+// side on worker threads, each from a start of its own kind and with a start
+// temperature of its own, the best kept. Against the clock every run chains
+// annealings from its best so far, the first ending by half the time: a stop
+// (the flag) at any moment returns the best seen so far, the annealer's
+// progress included. On a proposal budget the runs are a fixed number, so the
+// result does not depend on the number of threads.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LocalSearch.h"
+
+class MultiStartSearch
+{
+  public:
+    struct Start
+    {
+        std::vector<uint32_t> map; // partner in g2 per node of g1, or LocalSearch::kNone
+        double value = 0;          // by the objective
+        bool bySequence = false;   // led by the sequence
+    };
+
+    struct Settings
+    {
+        LocalSearch::Options options;
+        unsigned threads = 1;
+        uint32_t seedBase = 1;
+        double until = 0;            // monotonic seconds (KestanProcess::monotonicNow's clock); 0: none
+        uint64_t proposals = 0;      // per run, when not against the clock
+        const std::atomic<bool>* stop = nullptr;
+        std::vector<uint32_t> fixed; // nodes of g1 that keep their partner
+        // Sets up each run's search (its sequence term, say); false with `error` refuses the run.
+        std::function<bool(LocalSearch&, std::string&)> configure;
+    };
+
+    struct Outcome
+    {
+        std::vector<uint32_t> map;
+        double value = 0;
+        bool bySequence = false;
+        bool gained = false; // better than the best start
+        bool stopped = false;
+        size_t runs = 0;
+        uint64_t proposals = 0;
+        double seconds = 0; // of the best run
+        std::vector<std::string> errors;
+    };
+
+    // Progress of the runs while they go, for a live line: the best value so
+    // far and the current value of the best run. Safe to read from any thread.
+    struct Progress
+    {
+        std::atomic<double> best{0};
+        std::atomic<double> current{0};
+        std::atomic<uint64_t> proposals{0};
+    };
+
+    // Start temperatures of the runs, from kCoolest to kHottest: on small,
+    // dense pairs the hotter runs did best in trials, on larger ones (fewer
+    // proposals per protein in the same time) the cooler ones.
+    static const double kCoolest, kHottest;
+    // The longest annealing against the clock, in proposals per protein of S,
+    // so that on small pairs the clock is not spent on one that has long
+    // settled (about a minute on the 1,000-protein pairs at 60 s).
+    static const uint64_t kMaxProposalsPerNode;
+    // Runs on a proposal budget.
+    static const size_t kFixedRuns;
+    // Share of the time left that a run's first annealing may take.
+    static const double kFirstShare;
+
+    // `starts` best first; every odd run begins from the best start of the
+    // other kind (led by the sequence or not) when there is one: the two lead
+    // to different optima. `clock` gives the time on the scale of `until`.
+    static Outcome run(const SimpleGraph& g1, const SimpleGraph& g2, const std::vector<Start>& starts,
+                       const Settings& settings, const std::function<double()>& clock, Progress* progress = nullptr);
+};
