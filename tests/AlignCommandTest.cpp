@@ -124,7 +124,7 @@ bool contains(const std::string& text, const std::string& part)
 TEST_F(AlignCommand, ShortRunOnTheExamples)
 {
     const std::string a = kExamples + "netA.sif", b = kExamples + "netB.sif";
-    RunResult r = runTools({"align", a, b, "--maxsecs", "6", "--threads", "2", "-o", "ex"});
+    RunResult r = runTools({"align", a, b, "--maxsecs", "6", "--threads", "2", "--kestan-search", "-o", "ex"});
     ASSERT_EQ(r.status, 0) << r.err;
     checkAlignment("ex.aln", a, b, r.out);
     for (const char* f : {"ex.state", "ex.state.txt", "ex.log", "ex.work/kestan-console.txt"})
@@ -156,7 +156,7 @@ TEST_F(AlignCommand, SeedGivesTheSameAlignmentOnAnyNumberOfThreads)
     const std::string a = kExamples + "netA.sif", b = kExamples + "netB.sif";
     auto align = [&](const std::string& prefix, const std::string& seed, const std::string& threads,
                      const std::vector<std::pair<std::string, std::string>>& env) {
-        RunResult r = runTools({"align", a, b, "--seed", seed, "--threads", threads, "--maxsecs", "0", "-o", prefix,
+        RunResult r = runTools({"align", a, b, "--seed", seed, "--threads", threads, "--maxsecs", "0", "--kestan-search", "-o", prefix,
                                 "--", "--maxiter", "20", "--pop", "40"},
                                env);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -210,7 +210,7 @@ TEST_F(AlignCommand, RingIsAlignedPerfectlyAndTheSignaturesAreCached)
 TEST_F(AlignCommand, TheSearchStartsFromSeedsUnlessTold)
 {
     writeRing();
-    RunResult r = runTools({"align", "ring.el", "ring.sif", "--threads", "2", "-o", "s", "--seeds", "3", "--",
+    RunResult r = runTools({"align", "ring.el", "ring.sif", "--threads", "2", "-o", "s", "--seeds", "3", "--kestan-search", "--",
                             "--maxiter", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "kestan-tools align: the search starts from 3 seed alignments (best EC 1.0000, S3 "
@@ -342,7 +342,7 @@ TEST_F(AlignCommand, ASifAsUsersWriteItReachesKestanWhole)
         users += kv.first + " pp" + kv.second + "\n";
     writeFile("users.sif", users);
     writeFile("more.sif", readFile("ring.sif") + "b12 u b0\nb13 u b1\n");
-    RunResult r = runTools({"align", "users.sif", "more.sif", "--threads", "1", "-o", "u", "--", "--maxiter", "5"});
+    RunResult r = runTools({"align", "users.sif", "more.sif", "--threads", "1", "-o", "u", "--kestan-search", "--", "--maxiter", "5"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::map<std::string, std::string> pairs = checkAlignment("u.aln", "users.sif", "more.sif", r.out);
     EXPECT_EQ(pairs.size(), 13u);
@@ -374,7 +374,7 @@ TEST_F(AlignCommand, ProteinsWithoutInteractionsAreCompleted)
     writeFile("a.gw", "LEDA.GRAPH\nstring\nvoid\n-2\n5\n|{p}|\n|{q}|\n|{r}|\n|{lone1}|\n|{lone2}|\n2\n1 2 0 |{}|\n"
                       "2 3 0 |{}|\n");
     writeFile("b.el", "x y\ny z\nz u\nu v\nv w\n");
-    RunResult r = runTools({"align", "a.gw", "b.el", "--maxsecs", "20", "--threads", "1", "--no-graphlets", "-o", "c",
+    RunResult r = runTools({"align", "a.gw", "b.el", "--maxsecs", "20", "--threads", "1", "--no-graphlets", "--kestan-search", "-o", "c",
                             "--", "--pop", "7"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::map<std::string, std::string> pairs = checkAlignment("c.aln", "a.gw", "b.el", r.out);
@@ -395,7 +395,7 @@ TEST_F(AlignCommand, ResumeContinuesTheSavedSearchOnTheSameNetworksOnly)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kestan-tools align: nothing to resume: there is no \"" + dir + "/r.state\"\n");
 
-    r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "-o", "r", "--", "--maxiter", "1"});
+    r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "-o", "r", "--kestan-search", "--", "--maxiter", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(stateLine("r.state", "ITERATIONS "), "ITERATIONS 1");
     r = runTools({"align", "ring.el", "ring.sif", "--threads", "1", "-o", "r", "--resume", "--", "--maxiter", "1"});
@@ -511,7 +511,7 @@ TEST_F(AlignCommand, InterruptEndsTheSearchAndSaves)
             int err = open((prefix + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, STDERR_FILENO);
             execl(KESTAN_TOOLS_BINARY, KESTAN_TOOLS_BINARY, "align", a.c_str(), b.c_str(), "--threads", "2",
-                  "--maxsecs", "300", "-o", prefix.c_str(), (char*)nullptr);
+                  "--maxsecs", "300", "--kestan-search", "-o", prefix.c_str(), (char*)nullptr);
             _exit(127);
         }
         close(out);
@@ -654,9 +654,9 @@ TEST_F(AlignCommand, SeqWeightFromTopologyOnlyToSequenceOnly)
     // The objective: S3 without the sequence, EC beside it unless asked.
     EXPECT_TRUE(contains(r.err, "local search on S3")) << r.err;
     const RunResult mid = align("mid", {"--bitscores", "hits.tsv"}).first;
-    EXPECT_TRUE(contains(mid.err, "local search on EC")) << mid.err;
+    EXPECT_TRUE(contains(mid.err, "local search on 0.565 EC + 0.435 SEQ: ")) << mid.err;
     const RunResult asked = align("asked", {"--bitscores", "hits.tsv", "--objective", "s3"}).first;
-    EXPECT_TRUE(contains(asked.err, "local search on S3")) << asked.err;
+    EXPECT_TRUE(contains(asked.err, "local search on 0.565 S3 + 0.435 SEQ: ")) << asked.err;
 
     const auto one = align("one", {"--bitscores", "hits.tsv", "--seq-weight", "1"});
     EXPECT_EQ(one.second.size(), 299u);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "AlignOptions.h"
 #include "AlignPlan.h"
 #include "DataHolder.h"
 #include "MemoryCheck.h"
@@ -145,11 +146,93 @@ TEST_F(AlignPlanTest, SeedsLateForTheBudgetAreGivenUp)
 {
     writeRing("a.el", "a", 300);
     writeRing("b.el", "b", 300);
-    const RunResult r = runTools({"align", "a.el", "b.el", "--threads", "2", "--maxsecs", "1", "-o", "late"});
+    const RunResult r = runTools({"align", "a.el", "b.el", "--threads", "2", "--maxsecs", "1", "--kestan-search", "-o", "late"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("no seeded start, the search starts at random: the seeds were not ready within the time "
                          "budget's share for them"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(fileExists("late.aln")) << r.err;
+}
+
+namespace
+{
+AlignOptions optionsOf(unsigned maxSecs, bool kestan)
+{
+    AlignOptions o;
+    o.maxSecs = maxSecs;
+    o.kestanSearch = kestan;
+    return o;
+}
+} // namespace
+
+// How a budget is split for a pair of a given size: the reserves for the
+// writing and (when kestan runs) its save, the seeds' deadline, and kestan's
+// share against the local search's.
+TEST(AlignPlan, TheBudgetIsSplitBetweenThePhases)
+{
+    AlignPlan::Pair pair = pairOf(2000, 3000);
+    pair.edges = 1000000;
+    const double t0 = 1000;
+    const double write = 0.25 + 1000000 / 2e6, save = 0.75 + 400 * 5000 / 2e6;
+    for (bool kestan : {false, true})
+    {
+        SCOPED_TRACE(kestan ? "with kestan's search" : "local search only");
+        const AlignPlan plan(pair, optionsOf(60, kestan), 2, 400, t0);
+        EXPECT_DOUBLE_EQ(plan.end(), t0 + 60);
+        EXPECT_DOUBLE_EQ(plan.refineUntil(), t0 + 60 - write);
+        // The seeds may take all but a fifth of what is left after the counting.
+        const double base = kestan ? t0 + 60 - write - save : t0 + 60 - write;
+        EXPECT_DOUBLE_EQ(plan.seedsUntil(t0 + 5), base - 0.2 * (base - (t0 + 5)));
+        const AlignPlan::Search s = plan.afterStart(t0 + 10, true);
+        EXPECT_EQ(s.kestan, kestan);
+        EXPECT_TRUE(s.why.empty());
+        if (kestan)
+        {
+            // A tenth of what is left to kestan, the rest to the local search.
+            const double left = base - (t0 + 10);
+            EXPECT_NEAR(s.deadline, t0 + 10 + 0.1 * left, 1e-9);
+            EXPECT_EQ(s.kestanSecs, unsigned(0.1 * left));
+        }
+    }
+    // Without starts kestan's search is the only start there is; without a
+    // budget nothing is timed.
+    const AlignPlan plan(pair, optionsOf(60, false), 2, 400, t0);
+    EXPECT_TRUE(plan.afterStart(t0 + 10, false).kestan);
+    const AlignPlan untimed(pair, optionsOf(0, true), 2, 400, t0);
+    EXPECT_EQ(untimed.end(), 0);
+    EXPECT_EQ(untimed.seedsUntil(t0), 0);
+    EXPECT_EQ(untimed.afterStart(t0, true).deadline, 0);
+}
+
+// kestan's preparation is spread over the workers; where it would take over
+// 20 s and over half of what is left, the seed alignments get the time.
+TEST(AlignPlan, KestanIsSkippedOnlyWhereItsPreparationWouldNotFit)
+{
+    AlignPlan::Pair big = pairOf(20000, 20000);
+    EXPECT_NEAR(AlignPlan::kestanPrepareSeconds(big, 4) - 2.0,
+                (AlignPlan::kestanPrepareSeconds(big, 1) - 2.0) -
+                    0.75 * double(20001) * 20001 * 600e-9,
+                1e-6);
+    const struct
+    {
+        const char* name;
+        uint64_t n;
+        unsigned secs;
+        bool starts, runs;
+    } cases[] = {
+        {"small pair, short budget", 2000, 60, true, true},
+        {"large pair, short budget", 20000, 120, true, false},
+        {"large pair, long budget", 20000, 100000, true, true},
+        {"large pair without starts", 20000, 120, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const AlignPlan plan(pairOf(c.n, c.n), optionsOf(c.secs, true), 4, 100, 0);
+        const double prepare = AlignPlan::kestanPrepareSeconds(pairOf(c.n, c.n), 4);
+        const AlignPlan::Search s = plan.afterStart(1, c.starts);
+        EXPECT_EQ(s.kestan, c.runs) << prepare;
+        EXPECT_EQ(s.why.empty(), c.runs) << s.why;
+    }
 }

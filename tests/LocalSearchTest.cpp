@@ -608,3 +608,27 @@ TEST(LocalSearchTest, StartLedBySequence)
 }
 
 } // namespace
+
+// The annealing cools: at the end of a run on a proposal budget it holds an
+// alignment near its best, where a run that heated up would have wandered off.
+TEST(LocalSearchTest, TheAnnealingEndsCoolNearItsBest)
+{
+    MTRand rng(5);
+    const SimpleGraph g1 = randomGraph(120, 0.05, 17);
+    const std::vector<uint32_t> perm = permutation(120, rng);
+    const SimpleGraph g2 = renamedPart(g1, perm, 120);
+    LocalSearch::Options options;
+    options.startTemperature = 4.0;
+    options.endTemperature = 0.02;
+    LocalSearch search(g1, g2, options);
+    std::vector<uint32_t> m = randomAlignment(120, 120, 0, rng);
+    LocalSearch::Limits limits;
+    limits.proposals = 400000;
+    LocalSearch::Report report;
+    std::string error;
+    ASSERT_TRUE(search.run(m, 3, limits, report, error)) << error;
+    EXPECT_GT(report.endValue, report.startValue);
+    // At the start temperature a step that loses one interaction is taken
+    // with probability exp(-1/4), which keeps the held value far below the best.
+    EXPECT_GE(report.heldValue, report.endValue - 0.02) << report.heldValue << " vs " << report.endValue;
+}

@@ -541,7 +541,7 @@ bool LocalSearch::run(std::vector<uint32_t>& alignment, uint32_t seed, const Lim
     const uint32_t nA = _a->nodeCount(), nB = _b->nodeCount();
     if (nA == 0 || nB == 0)
     {
-        report.endValue = current;
+        report.endValue = report.heldValue = current;
         return true;
     }
 
@@ -633,6 +633,7 @@ bool LocalSearch::run(std::vector<uint32_t>& alignment, uint32_t seed, const Lim
         }
     }
     report.proposals = p;
+    report.heldValue = current;
     if (bestValue > current)
     {
         if (!begin(_ToG1(best), error))

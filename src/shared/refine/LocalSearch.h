@@ -76,6 +76,7 @@ public:
         uint64_t accepted = 0;
         double startValue = 0;
         double endValue = 0;
+        double heldValue = 0; // the value held when the run ended, before its best was restored
         double seconds = 0;
         bool stopped = false; // by the stop flag
     };

@@ -21,6 +21,7 @@ struct Job
     bool ok = false;
     bool stopped = false;
     bool bySequence = false;
+    size_t from = 0;
     std::string error;
 };
 
@@ -40,17 +41,23 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
     Outcome out;
     if (starts.empty())
         return out;
-    out.map = starts[0].map;
-    out.value = starts[0].value;
-    out.bySequence = starts[0].bySequence;
-    size_t other = 0;
-    for (size_t k = 1; k < starts.size() && other == 0; ++k)
-        if (starts[k].bySequence != starts[0].bySequence)
+    // The best start, and the best of the other kind.
+    size_t best = 0;
+    for (size_t k = 1; k < starts.size(); ++k)
+        if (starts[k].value > starts[best].value)
+            best = k;
+    size_t other = starts.size();
+    for (size_t k = 0; k < starts.size(); ++k)
+        if (starts[k].bySequence != starts[best].bySequence &&
+            (other == starts.size() || starts[k].value > starts[other].value))
             other = k;
+    out.map = starts[best].map;
+    out.value = starts[best].value;
+    out.bySequence = starts[best].bySequence;
     if (progress)
     {
-        progress->best.store(starts[0].value);
-        progress->current.store(starts[0].value);
+        progress->best.store(out.value);
+        progress->current.store(out.value);
     }
 
     const bool onClock = settings.until > 0 && settings.proposals == 0;
@@ -71,7 +78,8 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
                 continue;
             for (uint32_t x : settings.fixed)
                 search.fix(x);
-            const Start& from = starts[i % 2 == 1 && other > 0 ? other : 0];
+            job.from = i % 2 == 1 && other < starts.size() ? other : best;
+            const Start& from = starts[job.from];
             job.map = from.map;
             job.value = from.value;
             job.bySequence = from.bySequence;
@@ -132,9 +140,11 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
         t.join();
 
     out.runs = jobs.size();
-    size_t best = jobs.size();
+    size_t top = jobs.size();
     for (size_t i = 0; i < jobs.size(); ++i)
     {
+        out.runStart.push_back(jobs[i].from);
+        out.runValue.push_back(jobs[i].ok ? jobs[i].value : -1);
         if (!jobs[i].ok)
         {
             out.errors.push_back(jobs[i].error);
@@ -142,15 +152,15 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
         }
         out.proposals += jobs[i].proposals;
         out.stopped = out.stopped || jobs[i].stopped;
-        if (best == jobs.size() || jobs[i].value > jobs[best].value)
-            best = i;
+        if (top == jobs.size() || jobs[i].value > jobs[top].value)
+            top = i;
     }
-    if (best < jobs.size() && jobs[best].value > out.value)
+    if (top < jobs.size() && jobs[top].value > out.value)
     {
-        out.map = std::move(jobs[best].map);
-        out.value = jobs[best].value;
-        out.bySequence = jobs[best].bySequence;
-        out.seconds = jobs[best].seconds;
+        out.map = std::move(jobs[top].map);
+        out.value = jobs[top].value;
+        out.bySequence = jobs[top].bySequence;
+        out.seconds = jobs[top].seconds;
         out.gained = true;
     }
     return out;

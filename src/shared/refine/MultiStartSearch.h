@@ -48,6 +48,10 @@ class MultiStartSearch
         uint64_t proposals = 0;
         double seconds = 0; // of the best run
         std::vector<std::string> errors;
+        // Per run: the start it began from (an index into the starts in the
+        // order given) and the value it reached.
+        std::vector<size_t> runStart;
+        std::vector<double> runValue;
     };
 
     // Progress of the runs while they go, for a live line: the best value so
@@ -72,9 +76,11 @@ class MultiStartSearch
     // Share of the time left that a run's first annealing may take.
     static const double kFirstShare;
 
-    // `starts` best first; every odd run begins from the best start of the
-    // other kind (led by the sequence or not) when there is one: the two lead
-    // to different optima. `clock` gives the time on the scale of `until`.
+    // The runs begin from the best of `starts` by value (the first of equals);
+    // every odd run from the best start of the other kind (led by the
+    // sequence or not) when there is one: the two lead to different optima,
+    // and which is higher depends on the pair. `clock` gives the time on the
+    // scale of `until`. Never worse than the best start.
     static Outcome run(const SimpleGraph& g1, const SimpleGraph& g2, const std::vector<Start>& starts,
                        const Settings& settings, const std::function<double()>& clock, Progress* progress = nullptr);
 };
