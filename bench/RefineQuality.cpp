@@ -1,10 +1,12 @@
 // What the local search adds to seed-and-extend alignments, for tuning it.
 //   RefineQuality G1.el G2.el [--truth truth.txt] [--secs S] [--objective s3|ec|ics] [--t0 T] [--t1 T]
-//                 [--random R] [--draws N] [--threads N] [--seed N]
+//                 [--random R] [--draws N] [--threads N] [--seed N] [--doublings D] [--stop-at F]
 // Counts both networks' graphlet signatures (not timed), draws N seed
-// alignments, and runs the local search for S seconds on the best one on each
-// of N threads (other draws each); prints S3, EC and, with a truth file (a
+// alignments, and runs the multi-start local search (as align runs it, one
+// run per thread) for S seconds from the best one; with --stop-at F it is
+// stopped after F * S seconds. Prints S3, EC and, with a truth file (a
 // protein of G1, its partner in G2 per line), NC before and after.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "GraphletBenchNet.h"
 #include "GraphletCounter.h"
 #include "LocalSearch.h"
+#include "MultiStartSearch.h"
 #include "SeedExtendAligner.h"
 #include "SimpleGraph.h"
 #include "ThreadPool.h"
@@ -62,6 +65,8 @@ int main(int argc, char** argv)
     double secs = 10;
     unsigned draws = 16, threads = 2;
     uint32_t seed = 1;
+    unsigned doublings = MultiStartSearch::kDefaultDoublings;
+    double stopAt = 0;
     LocalSearch::Options options;
     for (int i = 3; i + 1 < argc; i += 2)
     {
@@ -84,6 +89,10 @@ int main(int argc, char** argv)
             threads = unsigned(atoi(v.c_str()));
         else if (a == "--seed")
             seed = uint32_t(atoi(v.c_str()));
+        else if (a == "--doublings")
+            doublings = unsigned(atoi(v.c_str()));
+        else if (a == "--stop-at")
+            stopAt = atof(v.c_str());
         else
         {
             fprintf(stderr, "RefineQuality: unknown option %s\n", a.c_str());
@@ -134,25 +143,32 @@ int main(int argc, char** argv)
     q.measure(g1, g2, all[best], error);
     printf("seed (best of %u, %.1f s): S3 %.4f EC %.4f NC %.4f\n", draws, seedSecs, q.s3(), q.ec(),
            nodeCorrectness(g1, g2, all[best], truth));
-    std::vector<std::vector<uint32_t>> out(threads, all[best]);
-    std::vector<LocalSearch::Report> reports(threads);
-    std::vector<std::thread> workers;
-    LocalSearch::Limits limits;
-    limits.seconds = secs;
-    for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            LocalSearch search(g1, g2, options);
-            std::string e;
-            search.run(out[t], seed + t, limits, reports[t], e);
-        });
-    for (auto& w : workers)
-        w.join();
-    for (unsigned t = 0; t < threads; ++t)
-    {
-        q.measure(g1, g2, out[t], error);
-        printf("local search %u (%.1f M proposals, %.0f%% taken, %.1f s): S3 %.4f EC %.4f NC %.4f\n", t,
-               reports[t].proposals / 1e6, 100.0 * reports[t].accepted / std::max<uint64_t>(1, reports[t].proposals),
-               reports[t].seconds, q.s3(), q.ec(), nodeCorrectness(g1, g2, out[t], truth));
-    }
+    MultiStartSearch::Settings settings;
+    settings.options = options;
+    settings.threads = threads;
+    settings.seedBase = seed;
+    settings.doublings = doublings;
+    auto clock = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    settings.until = clock() + secs;
+    std::atomic<bool> stop(false);
+    settings.stop = &stop;
+    std::thread stopper([&] {
+        if (stopAt <= 0)
+            return;
+        const double at = clock() + stopAt * secs;
+        while (clock() < at && !stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stop.store(true);
+    });
+    const MultiStartSearch::Outcome outcome =
+        MultiStartSearch::run(g1, g2, {{all[best], bestValue, false}}, settings, clock);
+    stop.store(true);
+    stopper.join();
+    q.measure(g1, g2, outcome.map, error);
+    printf("local search (%zu runs, %.1f M proposals%s): S3 %.4f EC %.4f NC %.4f\n", outcome.runs,
+           outcome.proposals / 1e6, outcome.stopped ? ", stopped" : "", q.s3(), q.ec(),
+           nodeCorrectness(g1, g2, outcome.map, truth));
     return 0;
 }

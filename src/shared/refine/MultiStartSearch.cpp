@@ -8,7 +8,8 @@ const double MultiStartSearch::kCoolest = 2.0;
 const double MultiStartSearch::kHottest = 6.0;
 const uint64_t MultiStartSearch::kMaxProposalsPerNode = 200000;
 const size_t MultiStartSearch::kFixedRuns = 2;
-const double MultiStartSearch::kFirstShare = 0.5;
+const unsigned MultiStartSearch::kDefaultDoublings = 1;
+const double MultiStartSearch::kShortestAnnealing = 0.5;
 
 namespace
 {
@@ -85,8 +86,12 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
             job.bySequence = from.bySequence;
             job.ok = true;
             // Against the clock, annealings follow each other from the best
-            // so far while they gain; the first ends by kFirstShare of the
-            // time, so that a run stopped early has its gain in hand.
+            // so far: first the doublings' growing ones, then, while they
+            // gain, the rest of the time.
+            const double total = onClock ? settings.until - clock() : 0;
+            unsigned cuts = settings.doublings;
+            while (cuts > 0 && total / double(1u << cuts) < kShortestAnnealing)
+                --cuts;
             for (uint32_t round = 0;; ++round)
             {
                 LocalSearch::Limits limits;
@@ -98,7 +103,9 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
                     const double left = settings.until - clock();
                     if (left < 0.05)
                         break;
-                    limits.seconds = round == 0 ? left * kFirstShare : left;
+                    // Rounds 0 and 1 take 1/2^cuts, round r > 1 1/2^(cuts - r + 1).
+                    const unsigned shift = round == 0 ? cuts : cuts + 1 > round ? cuts + 1 - round : 0;
+                    limits.seconds = shift > 0 && round < cuts + 1 ? std::min(left, total / double(1u << shift)) : left;
                     limits.proposals = kMaxProposalsPerNode * nodes;
                 }
                 else
@@ -127,8 +134,8 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
                         raise(progress->best, job.value);
                 }
                 job.stopped = report.stopped;
-                // The first annealing has a second from its best whatever it gained.
-                if (!onClock || report.stopped || (!gained && round > 0))
+                // The cut annealings all run; after them, only while they gain.
+                if (!onClock || report.stopped || (!gained && round > cuts))
                     break;
             }
         }
