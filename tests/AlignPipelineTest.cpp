@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "AlignPipeline.h"
 #include "MTRand.h"
 #include "TestUtil.h"
 
@@ -272,4 +274,22 @@ TEST_F(AlignPipelineStop, ASecondStopEndsTheRunAtOnce)
     EXPECT_EQ(exitStatus(pid), 1);
     EXPECT_TRUE(contains(readFile("two.err"), "a second stop: ending at once, nothing more is written"));
     EXPECT_FALSE(fileExists("two.aln"));
+}
+
+// --threads 0: the processors this process may run on, not all the machine has.
+TEST(AlignPipeline, UsableProcessorsFollowTheAffinity)
+{
+    cpu_set_t old;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(old), &old), 0);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &old))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    const unsigned n = AlignPipeline::usableProcessors();
+    sched_setaffinity(0, sizeof(old), &old);
+    EXPECT_EQ(n, 1u);
+    EXPECT_LE(AlignPipeline::usableProcessors(), unsigned(CPU_COUNT(&old)));
 }

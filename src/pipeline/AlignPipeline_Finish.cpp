@@ -259,6 +259,8 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
     RunProgress progress(kName, _o.showProgress);
     progress.begin("local search on " + objective);
     MultiStartSearch::Progress live;
+    live.best.store(startValue);
+    live.current.store(startValue);
     MultiStartSearch::Outcome outcome;
     {
         // The runs go on worker threads; this thread draws the live line.
