@@ -12,6 +12,7 @@
 // Messages go to standard error as "kestan-tools align: ..."; on a terminal
 // each phase has a live line.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "LocalSearch.h"
 #include "PlainNetwork.h"
 #include "SeedExtendAligner.h"
+#include "SequenceTable.h"
 #include "SignatureMaker.h"
 
 class RunProgress;
@@ -86,6 +88,7 @@ class AlignPipeline
     std::string _prefix, _workDir, _statePath, _logPath;
     std::string _blast, _seqsim;
     std::vector<SeedExtendAligner::SequenceSimilarity> _seqPairs; // node1: protein of S, node2: of L
+    std::shared_ptr<const SequenceTable> _sequence;                // from _seqPairs, for the end
     AlignPlan::Pair _pair;
     unsigned _threads = 1;
     unsigned _pop = 0;

@@ -63,6 +63,21 @@ bool AlignPipeline::_Finish()
 {
     const PlainNetwork& S = *_side[_s].net;
     const PlainNetwork& L = *_side[1 - _s].net;
+    // One table of the sequence for every search and measure that follows.
+    if (!_seqPairs.empty())
+    {
+        std::vector<SequenceTable::Pair> pairs;
+        pairs.reserve(_seqPairs.size());
+        for (const auto& p : _seqPairs)
+            pairs.push_back({p.node1, p.node2, p.similarity});
+        _seqPairs.clear();
+        _seqPairs.shrink_to_fit();
+        auto table = std::make_shared<SequenceTable>();
+        std::string error;
+        if (!table->build(pairs, uint32_t(S.nodeCount()), uint32_t(L.nodeCount()), error))
+            return _Fail(error);
+        _sequence = table;
+    }
     std::vector<uint32_t> map(S.nodeCount(), kNone);
     size_t fromSearch = 0;
     if (_kestanRan)
@@ -122,13 +137,13 @@ bool AlignPipeline::_Finish()
 
     _result.map = std::move(map);
     _result.measures = AlignmentMeasures::of(S, L, _result.map);
-    if (!_seqPairs.empty())
+    if (_sequence)
     {
         _result.withSequence = true;
         const SimpleGraph gS = graphOf(S), gL = graphOf(L);
         LocalSearch measure(gS, gL);
         std::string error;
-        if (gS.nodeCount() > 0 && measure.setSequenceSimilarity(_seqPairs, 0, error))
+        if (gS.nodeCount() > 0 && measure.setSequenceTable(_sequence, 0, error))
             _result.sequence = measure.recount(_result.map).sequence / double(gS.nodeCount());
     }
     _result.fromWhat = _kestanRan ? std::to_string(fromSearch) + " from the search"
@@ -147,14 +162,14 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
     const std::string measure = LocalSearch::objectiveName(_objective);
     // With sequence similarity the objective is (1 - w) * measure + w * the
     // pairs' mean similarity, at the user's --seq-weight; the log names it so.
-    const bool withSequence = !_seqPairs.empty() && _o.seqWeight > 0;
+    const bool withSequence = _sequence && _o.seqWeight > 0;
     const std::string objective =
         withSequence ? number(1 - _o.seqWeight).substr(0, 5) + " " + measure + " + " +
                            number(_o.seqWeight).substr(0, 5) + " SEQ"
                      : measure;
     _result.objectiveName = objective;
     auto configure = [&](LocalSearch& search, std::string& error) {
-        return !withSequence || search.setSequenceSimilarity(_seqPairs, std::min(1.0, _o.seqWeight), error);
+        return !withSequence || search.setSequenceTable(_sequence, std::min(1.0, _o.seqWeight), error);
     };
     // Prematched pairs stay as kestan keeps them.
     std::vector<uint32_t> fixed;
@@ -296,7 +311,7 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
     {
         LocalSearch q(gS, gL);
         std::string e;
-        if (q.setSequenceSimilarity(_seqPairs, 0, e))
+        if (q.setSequenceTable(_sequence, 0, e))
             plain += ", SEQ " + number(q.recount(map).sequence / double(std::max<uint32_t>(1, gS.nodeCount())));
     }
     char line[320];

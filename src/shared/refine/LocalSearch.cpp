@@ -1,6 +1,7 @@
 #include "LocalSearch.h"
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <cmath>
 
@@ -57,11 +58,33 @@ LocalSearch::LocalSearch(const SimpleGraph& g1, const SimpleGraph& g2, const Opt
     _a = _swapped ? &g2 : &g1;
     _b = _swapped ? &g1 : &g2;
     _edgesA = double(_a->edgeCount());
-    _seqStart.assign(size_t(_a->nodeCount()) + 1, 0);
 }
 
 bool LocalSearch::setSequenceSimilarity(const std::vector<SeedExtendAligner::SequenceSimilarity>& pairs,
                                         double weight, std::string& error)
+{
+    auto table = std::make_shared<SequenceTable>();
+    const uint32_t n1 = _swapped ? _b->nodeCount() : _a->nodeCount();
+    const uint32_t n2 = _swapped ? _a->nodeCount() : _b->nodeCount();
+    std::vector<SequenceTable::Pair> list;
+    list.reserve(pairs.size());
+    for (const auto& p : pairs)
+        list.push_back({p.node1, p.node2, p.similarity});
+    if (!(weight >= 0 && weight <= 1))
+    {
+        error = "LocalSearch: the sequence weight must be in [0, 1], not " + std::to_string(weight);
+        return false;
+    }
+    if (!table->build(list, n1, n2, error))
+    {
+        error = "LocalSearch: " + error;
+        return false;
+    }
+    return setSequenceTable(table, weight, error);
+}
+
+bool LocalSearch::setSequenceTable(const std::shared_ptr<const SequenceTable>& table, double weight,
+                                   std::string& error)
 {
     if (!(weight >= 0 && weight <= 1))
     {
@@ -70,55 +93,22 @@ bool LocalSearch::setSequenceSimilarity(const std::vector<SeedExtendAligner::Seq
     }
     const uint32_t n1 = _swapped ? _b->nodeCount() : _a->nodeCount();
     const uint32_t n2 = _swapped ? _a->nodeCount() : _b->nodeCount();
-    struct Entry
+    if (!table || table->rows() != n1 || table->columns() != n2)
     {
-        uint32_t a, b;
-        double value;
-        size_t order;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(pairs.size());
-    for (size_t k = 0; k < pairs.size(); ++k)
-    {
-        const auto& p = pairs[k];
-        if (p.node1 >= n1 || p.node2 >= n2)
-        {
-            error = "LocalSearch: the sequence pair (" + std::to_string(p.node1) + ", " + std::to_string(p.node2) +
-                    ") is outside the networks";
-            return false;
-        }
-        const double s = std::isnan(p.similarity) ? 0.0 : std::min(1.0, std::max(0.0, p.similarity));
-        entries.push_back({_swapped ? p.node2 : p.node1, _swapped ? p.node1 : p.node2, s, k});
+        error = "LocalSearch: the sequence table is not one of these networks";
+        return false;
     }
-    // The last of a pair listed twice wins.
-    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
-        return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.order > y.order;
-    });
-    _seqStart.assign(size_t(_a->nodeCount()) + 1, 0);
-    _seqNode.clear();
-    _seqValue.clear();
-    for (size_t k = 0; k < entries.size(); ++k)
-    {
-        if (k > 0 && entries[k].a == entries[k - 1].a && entries[k].b == entries[k - 1].b)
-            continue;
-        _seqNode.push_back(entries[k].b);
-        _seqValue.push_back(entries[k].value);
-        ++_seqStart[entries[k].a + 1];
-    }
-    for (size_t u = 0; u < _a->nodeCount(); ++u)
-        _seqStart[u + 1] += _seqStart[u];
+    // The work is done from S's side: a table of g1's rows is turned when g1 is L.
+    _seq = _swapped ? std::make_shared<const SequenceTable>(table->transposed()) : table;
     _weight = weight;
     return true;
 }
 
 double LocalSearch::_Seq(uint32_t u, uint32_t b) const
 {
-    if (b == kNone || _seqNode.empty())
+    if (b == kNone || !_seq)
         return 0;
-    const uint32_t* first = _seqNode.data() + _seqStart[u];
-    const uint32_t* last = _seqNode.data() + _seqStart[u + 1];
-    const uint32_t* it = std::lower_bound(first, last, b);
-    return it != last && *it == b ? _seqValue[size_t(it - _seqNode.data())] : 0.0;
+    return _seq->at(u, b);
 }
 
 double LocalSearch::_Value(const Counts& c) const
@@ -301,18 +291,20 @@ bool LocalSearch::ledBySequence(const std::vector<uint32_t>& alignment, std::vec
         }
     }
     std::vector<uint64_t> order;
-    std::vector<uint32_t> rowOf(_seqNode.size());
-    for (uint32_t u = 0; u < nA; ++u)
-        for (uint64_t k = _seqStart[u]; k < _seqStart[u + 1]; ++k)
+    const SequenceTable empty;
+    const SequenceTable& seq = _seq ? *_seq : empty;
+    std::vector<uint32_t> rowOf(seq.size());
+    for (uint32_t u = 0; u < nA && !seq.empty(); ++u)
+        for (uint64_t k = seq.begin(u); k < seq.end(u); ++k)
         {
             rowOf[k] = u;
-            if (_seqValue[k] > 0)
+            if (seq.value(k) > 0)
                 order.push_back(k);
         }
-    std::stable_sort(order.begin(), order.end(), [&](uint64_t x, uint64_t y) { return _seqValue[x] > _seqValue[y]; });
+    std::stable_sort(order.begin(), order.end(), [&](uint64_t x, uint64_t y) { return seq.value(x) > seq.value(y); });
     for (uint64_t k : order)
     {
-        const uint32_t u = rowOf[k], b = _seqNode[k];
+        const uint32_t u = rowOf[k], b = seq.partner(k);
         if (!fixed[u] && out[u] == kNone && !taken[b])
         {
             out[u] = b;
@@ -460,7 +452,7 @@ LocalSearch::Delta LocalSearch::_Delta(uint32_t u, uint32_t b) const
     // The aligned nodes of L change only on a move to a free node.
     if (v == kNone)
         d.induced = int64_t(_alignedN[b]) - (a != kNone ? int64_t(B.hasEdge(a, b)) + int64_t(_alignedN[a]) : 0);
-    if (!_seqNode.empty())
+    if (_seq && !_seq->empty())
     {
         d.sequence = _Seq(u, b) - _Seq(u, a);
         if (v != kNone)
@@ -597,9 +589,9 @@ bool LocalSearch::run(std::vector<uint32_t>& alignment, uint32_t seed, const Lim
         const uint32_t u = rng.uniformInt(nA - 1);
         uint32_t b = kNone;
         // Without a sequence term the row is not read.
-        const uint64_t similar = sequenceBelow > 0 ? _seqStart[u + 1] - _seqStart[u] : 0;
+        const uint64_t similar = sequenceBelow > 0 ? _seq->end(u) - _seq->begin(u) : 0;
         if (similar > 0 && rng.nextWord() < sequenceBelow)
-            b = _seqNode[_seqStart[u] + rng.uniformInt(uint32_t(std::min<uint64_t>(similar, 0xffffffffu) - 1))];
+            b = _seq->partner(_seq->begin(u) + rng.uniformInt(uint32_t(std::min<uint64_t>(similar, 0xffffffffu) - 1)));
         else if (rng.nextWord() >= randomBelow)
         {
             // A neighbour of the partner of one of u's neighbours: the pair would

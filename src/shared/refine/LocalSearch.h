@@ -20,10 +20,12 @@
 // One object per thread; several may share the graphs, which must outlive them.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SeedExtendAligner.h"
+#include "SequenceTable.h"
 #include "SimpleGraph.h"
 
 class LocalSearch
@@ -96,6 +98,9 @@ public:
     // listed are 0; a pair listed twice keeps the last value. `weight` is w.
     bool setSequenceSimilarity(const std::vector<SeedExtendAligner::SequenceSimilarity>& pairs, double weight,
                                std::string& error);
+    // The same from a table of g1's nodes, shared with other searches (no copy
+    // unless g1 is the larger network).
+    bool setSequenceTable(const std::shared_ptr<const SequenceTable>& table, double weight, std::string& error);
 
     // Node x1 of g1 keeps the partner it has when a run begins (or stays
     // unaligned), and no step takes that partner from it: prematched pairs.
@@ -154,10 +159,8 @@ private:
     double _weight;
     double _edgesA;
 
-    // Per node of A, its pairs' similarities: _seqStart[u] .. _seqStart[u+1].
-    std::vector<uint64_t> _seqStart;
-    std::vector<uint32_t> _seqNode;
-    std::vector<double> _seqValue;
+    // Per node of A, its pairs' similarities; shared, never changed.
+    std::shared_ptr<const SequenceTable> _seq;
 
     std::vector<uint32_t> _fixed1;       // nodes of g1 given to fix()
     std::vector<char> _pinA, _pinB;      // per node: its pair stays (from _fixed1 at begin())

@@ -8,7 +8,7 @@ const double MultiStartSearch::kCoolest = 2.0;
 const double MultiStartSearch::kHottest = 6.0;
 const uint64_t MultiStartSearch::kMaxProposalsPerNode = 200000;
 const size_t MultiStartSearch::kFixedRuns = 2;
-const unsigned MultiStartSearch::kDefaultDoublings = 1;
+const unsigned MultiStartSearch::kDefaultDoublings = 2;
 const double MultiStartSearch::kShortestAnnealing = 0.5;
 
 namespace
