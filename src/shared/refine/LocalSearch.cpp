@@ -1,4 +1,5 @@
 #include "LocalSearch.h"
+#include "SequenceLedStart.h"
 
 #include <algorithm>
 #include <memory>
@@ -290,74 +291,8 @@ bool LocalSearch::ledBySequence(const std::vector<uint32_t>& alignment, std::vec
             }
         }
     }
-    std::vector<uint64_t> order;
     const SequenceTable empty;
-    const SequenceTable& seq = _seq ? *_seq : empty;
-    std::vector<uint32_t> rowOf(seq.size());
-    for (uint32_t u = 0; u < nA && !seq.empty(); ++u)
-        for (uint64_t k = seq.begin(u); k < seq.end(u); ++k)
-        {
-            rowOf[k] = u;
-            if (seq.value(k) > 0)
-                order.push_back(k);
-        }
-    std::stable_sort(order.begin(), order.end(), [&](uint64_t x, uint64_t y) { return seq.value(x) > seq.value(y); });
-    for (uint64_t k : order)
-    {
-        const uint32_t u = rowOf[k], b = seq.partner(k);
-        if (!fixed[u] && out[u] == kNone && !taken[b])
-        {
-            out[u] = b;
-            taken[b] = 1;
-        }
-    }
-    for (uint32_t u = 0; u < nA; ++u)
-        if (!fixed[u] && out[u] == kNone && fa[u] != kNone && !taken[fa[u]])
-        {
-            out[u] = fa[u];
-            taken[fa[u]] = 1;
-        }
-    // The rest by the interactions they would conserve with what is placed.
-    std::vector<uint32_t> freeB;
-    for (uint32_t b = 0; b < nB; ++b)
-        if (!taken[b])
-            freeB.push_back(b);
-    size_t next = 0;
-    for (uint32_t u = 0; u < nA; ++u)
-    {
-        if (fixed[u] || out[u] != kNone)
-            continue;
-        uint32_t best = kNone;
-        int64_t bestGain = -1;
-        const uint32_t* n = _a->neighbours(u);
-        const uint32_t du = _a->degree(u);
-        for (uint32_t i = 0; i < du; ++i)
-        {
-            const uint32_t m = out[n[i]];
-            if (m == kNone)
-                continue;
-            const uint32_t* nb = _b->neighbours(m);
-            for (uint32_t j = 0, dm = _b->degree(m); j < dm; ++j)
-                if (!taken[nb[j]])
-                {
-                    int64_t gain = 0;
-                    for (uint32_t t = 0; t < du; ++t)
-                        gain += out[n[t]] != kNone && _b->hasEdge(nb[j], out[n[t]]);
-                    if (gain > bestGain)
-                    {
-                        bestGain = gain;
-                        best = nb[j];
-                    }
-                }
-        }
-        while (best == kNone && next < freeB.size())
-            if (!taken[freeB[next++]])
-                best = freeB[next - 1];
-        if (best == kNone)
-            break;
-        out[u] = best;
-        taken[best] = 1;
-    }
+    out = SequenceLedStart::build(*_a, *_b, _seq ? *_seq : empty, fa, std::move(out), fixed, std::move(taken));
     led = _ToG1(out);
     return true;
 }

@@ -106,12 +106,9 @@ public:
     // unaligned), and no step takes that partner from it: prematched pairs.
     void fix(uint32_t x1);
 
-    // A start led by the sequence, from `alignment` (as run() takes it): the
-    // nodes given to fix() keep their partners, pairs of falling similarity
-    // (above 0) follow while both nodes are free, the rest of S keep their
-    // partner where it is still free, else take the free node of L with the
-    // most interactions to conserve with what is placed. At high weights
-    // single steps from a start led by the topology seldom get there.
+    // A start led by the sequence (SequenceLedStart) from `alignment` (as
+    // run() takes it), with this search's table; the nodes given to fix()
+    // keep their partners.
     bool ledBySequence(const std::vector<uint32_t>& alignment, std::vector<uint32_t>& led,
                        std::string& error) const;
 
