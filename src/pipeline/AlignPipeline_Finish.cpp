@@ -159,14 +159,10 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
     const SimpleGraph gS = graphOf(S), gL = graphOf(L);
     LocalSearch::Options options;
     options.objective = _objective;
-    const std::string measure = LocalSearch::objectiveName(_objective);
     // With sequence similarity the objective is (1 - w) * measure + w * the
     // pairs' mean similarity, at the user's --seq-weight; the log names it so.
     const bool withSequence = _sequence && _o.seqWeight > 0;
-    const std::string objective =
-        withSequence ? number(1 - _o.seqWeight).substr(0, 5) + " " + measure + " + " +
-                           number(_o.seqWeight).substr(0, 5) + " SEQ"
-                     : measure;
+    const std::string objective = AlignmentObjective(_objective, withSequence ? _o.seqWeight : 0).name();
     _result.objectiveName = objective;
     auto configure = [&](LocalSearch& search, std::string& error) {
         return !withSequence || search.setSequenceTable(_sequence, std::min(1.0, _o.seqWeight), error);

@@ -1,4 +1,5 @@
 #include "AlignmentMeasures.h"
+#include "AlignmentObjective.h"
 
 #include <algorithm>
 
@@ -163,17 +164,20 @@ bool AlignmentMeasures::measure(const SimpleGraph& g1, const SimpleGraph& g2, co
 
 double AlignmentMeasures::ec() const
 {
-    return ratio(conserved, edgesS);
+    return AlignmentObjective::measure(AlignmentObjective::Measure::EC, double(conserved), double(inducedL),
+                                       double(edgesS));
 }
 
 double AlignmentMeasures::ics() const
 {
-    return ratio(conserved, inducedL);
+    return AlignmentObjective::measure(AlignmentObjective::Measure::ICS, double(conserved), double(inducedL),
+                                       double(edgesS));
 }
 
 double AlignmentMeasures::s3() const
 {
-    return ratio(conserved, edgesS + inducedL - conserved);
+    return AlignmentObjective::measure(AlignmentObjective::Measure::S3, double(conserved), double(inducedL),
+                                       double(edgesS));
 }
 
 double AlignmentMeasures::lccs() const

@@ -21,30 +21,12 @@ double secondsSince(Clock::time_point t0)
 
 bool LocalSearch::parseObjective(const std::string& text, Objective& objective)
 {
-    std::string t = text;
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (t == "s3")
-        objective = Objective::S3;
-    else if (t == "ec")
-        objective = Objective::EC;
-    else if (t == "ics")
-        objective = Objective::ICS;
-    else
-        return false;
-    return true;
+    return AlignmentObjective::parse(text, objective);
 }
 
 const char* LocalSearch::objectiveName(Objective objective)
 {
-    switch (objective)
-    {
-    case Objective::EC:
-        return "EC";
-    case Objective::ICS:
-        return "ICS";
-    default:
-        return "S3";
-    }
+    return AlignmentObjective::name(objective);
 }
 
 LocalSearch::LocalSearch(const SimpleGraph& g1, const SimpleGraph& g2) : LocalSearch(g1, g2, Options())
@@ -114,24 +96,8 @@ double LocalSearch::_Seq(uint32_t u, uint32_t b) const
 
 double LocalSearch::_Value(const Counts& c) const
 {
-    const double C = double(c.conserved), I = double(c.induced);
-    double t = 0;
-    switch (_options.objective)
-    {
-    case Objective::EC:
-        t = _edgesA > 0 ? C / _edgesA : 0;
-        break;
-    case Objective::ICS:
-        t = I > 0 ? C / I : 0;
-        break;
-    case Objective::S3:
-        t = _edgesA + I - C > 0 ? C / (_edgesA + I - C) : 0;
-        break;
-    }
-    if (_weight == 0)
-        return t;
-    const double q = _a->nodeCount() > 0 ? c.sequence / double(_a->nodeCount()) : 0;
-    return (1 - _weight) * t + _weight * q;
+    return AlignmentObjective(_options.objective, _weight)
+        .value(double(c.conserved), double(c.induced), c.sequence, _edgesA, double(_a->nodeCount()));
 }
 
 double LocalSearch::_Value(const Counts& c, const Delta& d) const

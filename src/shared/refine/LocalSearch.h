@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "AlignmentObjective.h"
 #include "SeedExtendAligner.h"
 #include "SequenceTable.h"
 #include "SimpleGraph.h"
@@ -33,12 +34,7 @@ class LocalSearch
 public:
     static constexpr uint32_t kNone = 0xffffffffu;
 
-    enum class Objective
-    {
-        S3,
-        EC,
-        ICS
-    };
+    typedef AlignmentObjective::Measure Objective;
     // "s3", "ec" or "ics" (any case).
     static bool parseObjective(const std::string& text, Objective& objective);
     static const char* objectiveName(Objective objective);

@@ -1,4 +1,5 @@
 #include "SeedExtendAligner.h"
+#include "AlignmentObjective.h"
 
 #include <algorithm>
 #include <cmath>
@@ -688,7 +689,9 @@ struct SeedExtendAligner::Growth
                 induced += alignedNeighboursB[y];
         induced /= 2;
         const double edgesA = double(ga.edgeCount());
-        auto s3 = [edgesA](int64_t c, int64_t i) { return c == 0 ? 0.0 : double(c) / (edgesA + double(i - c)); };
+        auto s3 = [edgesA](int64_t c, int64_t i) {
+            return AlignmentObjective::measure(AlignmentObjective::Measure::S3, double(c), double(i), edgesA);
+        };
         // A partner change of one node shifts the counts of its paired neighbours.
         auto shift = [&](uint32_t a, uint32_t from, uint32_t to) {
             const uint32_t* n = ga.neighbours(a);
