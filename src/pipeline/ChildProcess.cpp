@@ -129,10 +129,9 @@ bool ChildProcess::_Start(const std::function<int(int fd)>& work, const std::str
             dup2(out[1], STDOUT_FILENO);
         if (!binary)
         {
-            // The pipe's write end stays open in the child for the work.
-            const int fd = out[1];
-            fcntl(fd, F_SETFD, 0);
-            const int rc = work(fd);
+            // The pipe's write end is the work's, and stays with this child
+            // alone: programs it runs do not inherit it.
+            const int rc = work(out[1]);
             fflush(nullptr);
             _exit(rc);
         }

@@ -9,6 +9,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "ChildProcess.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,93 +21,37 @@ namespace py = pybind11;
 namespace
 {
 const int kPollMs = 50;
-
-void closeFd(int& fd)
-{
-    if (fd >= 0)
-        close(fd);
-    fd = -1;
-}
-
-// In the child: the dispositions a fresh program would have, so that the
-// pipeline's own handlers work as in kestan-tools.
-void resetSignals()
-{
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
-        signal(s, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-// Waits up to kPollMs for the child to end; true with `status` once it has.
-bool waitSome(pid_t pid, int doneFd, int& status)
-{
-    struct pollfd fd = {doneFd, POLLIN, 0};
-    if (doneFd >= 0)
-        poll(&fd, 1, kPollMs);
-    else
-        usleep(kPollMs * 1000);
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    return r == pid || (r < 0 && errno == ECHILD);
-}
 } // namespace
+
 
 int ChildTask::run(const std::function<int()>& work, const std::string& logPath, OnInterrupt mode,
                    unsigned& interrupts)
 {
     interrupts = 0;
-    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (log < 0)
-        throw std::runtime_error("cannot write \"" + logPath + "\": " + strerror(errno));
-    // The child holds the write end until it ends; kestan, which it runs,
-    // does not inherit it.
-    int done[2] = {-1, -1};
-    if (pipe2(done, O_CLOEXEC) != 0)
-    {
-        closeFd(log);
-        throw std::runtime_error(std::string("cannot start the work: ") + strerror(errno));
-    }
-    fflush(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        resetSignals();
-        int null = open("/dev/null", O_RDONLY);
-        if (null >= 0)
-            dup2(null, STDIN_FILENO);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        close(done[0]);
-        int rc = 1;
-        try
-        {
-            rc = work();
-        }
-        catch (const std::exception& e)
-        {
-            fprintf(stderr, "kestan: %s\n", e.what());
-            rc = 1;
-        }
-        fflush(nullptr);
-        _exit(rc);
-    }
-    const int forkErrno = errno;
-    closeFd(log);
-    closeFd(done[1]);
-    if (pid < 0)
-    {
-        closeFd(done[0]);
-        throw std::runtime_error(std::string("cannot start the work: ") + strerror(forkErrno));
-    }
-    setpgid(pid, pid);
+    ChildProcess child;
+    ChildProcess::Options options;
+    options.ownGroup = true;
+    options.deathSignal = SIGKILL;
+    options.outFile = logPath;
+    options.mergeErr = true;
+    std::string error;
+    const bool started = child.fork(
+        [&](int) {
+            try
+            {
+                return work();
+            }
+            catch (const std::exception& e)
+            {
+                fprintf(stderr, "kestan: %s\n", e.what());
+                return 1;
+            }
+        },
+        options, error);
+    if (!started)
+        throw std::runtime_error(error.rfind("cannot write", 0) == 0 ? error : "cannot start the work: " + error);
+    fcntl(child.out(), F_SETFL, O_NONBLOCK);
 
-    int status = 0;
     // A KeyboardInterrupt kept while the child finishes its work.
     py::object kbType, kbValue, kbTrace;
     bool kept = false;
@@ -114,7 +60,14 @@ int ChildTask::run(const std::function<int()>& work, const std::string& logPath,
         bool ended;
         {
             py::gil_scoped_release released;
-            ended = waitSome(pid, done[0], status);
+            ended = child.waitSome(kPollMs);
+            // The child's end of the pipe closes when it ends: seen as readable.
+            if (!ended && child.out() >= 0)
+            {
+                char c;
+                if (read(child.out(), &c, 1) == 0)
+                    child.closeOut();
+            }
         }
         if (ended)
             break;
@@ -128,13 +81,10 @@ int ChildTask::run(const std::function<int()>& work, const std::string& logPath,
         if (!keyboard || mode == OnInterrupt::Kill)
         {
             py::error_already_set raised;
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
             {
                 py::gil_scoped_release released;
-                waitpid(pid, &status, 0);
+                child.killNow();
             }
-            closeFd(done[0]);
             throw raised;
         }
         PyObject *t, *v, *tb;
@@ -143,10 +93,9 @@ int ChildTask::run(const std::function<int()>& work, const std::string& logPath,
         kbValue = py::reinterpret_steal<py::object>(v);
         kbTrace = py::reinterpret_steal<py::object>(tb);
         kept = true;
-        kill(pid, SIGINT);
+        child.signal(SIGINT);
     }
-    closeFd(done[0]);
-    const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int rc = child.exited() ? child.exitStatus() : 128 + child.termSignal();
     if (kept && rc != 0)
     {
         PyErr_Restore(kbType.release().ptr(), kbValue.release().ptr(), kbTrace.release().ptr());

@@ -322,7 +322,7 @@ def interrupt_in_the_search(folder):
 def test_ctrl_c_in_the_search_returns_the_best_alignment_within_a_second(hard_pair, clean_cwd):
     g1, g2 = hard_pair[:2]
     t, sent = interrupt_in_the_search(tempfile.gettempdir())
-    a = kestan.align(g1, g2, seconds=60, seed=3, threads=2)
+    a = kestan.align(g1, g2, seconds=60, seed=3, threads=2, options=["--kestan-search"])
     returned = time.monotonic()
     t.join()
     assert sent, "returned before the interrupt"

@@ -256,7 +256,7 @@ def align(g1, g2, seconds=60, threads=0, objective=None, bitscores=None, seed=No
     bitscores: BLAST bitscores, a file or an iterable of (g1 protein, g2
     protein, score), where the pipeline takes them. seed: a number that makes
     the search repeatable on any thread count (exactly so when it ends by
-    rounds). rounds: end the search after this many rounds. output: a PREFIX
+    rounds). rounds: run kestan's search and end it after this many rounds. output: a PREFIX
     for kestan-tools align's files (PREFIX.aln, .state, .log, .work) to keep;
     by default everything goes to a temporary folder that is removed.
     options: more options of kestan-tools align as on its command line,
@@ -303,6 +303,9 @@ def align(g1, g2, seconds=60, threads=0, objective=None, bitscores=None, seed=No
         mine = options[:options.index("--")] if "--" in options else options
         theirs = options[len(mine) + 1:]
         args += mine
+        # Rounds are kestan's: its search runs.
+        if rounds is not None and "--kestan-search" in known:
+            args.append("--kestan-search")
         if rounds is not None or theirs:
             args += ["--"] + theirs
         if rounds is not None:
