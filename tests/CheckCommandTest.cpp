@@ -55,7 +55,7 @@ TEST_F(CheckRun, FindingsOfOddFiles)
         {"format", "sif"},        {"proteins", "5"},      {"interactions", "3"},  {"lines_of_interactions", "5"},
         {"self_loops", "1"},      {"repeated_or_reversed", "1"}, {"one_way", "1"}, {"unknown_sif_types", "0"},
         {"isolated", "0"},        {"components", "2"},    {"largest_component", "3"}, {"degree_min", "1"},
-        {"degree_max", "2"},      {"names_cut_at_bar", "1"}};
+        {"degree_max", "2"},      {"names_cut_at_bar", "1"}, {"read_as", "SIF"}, {"skipped", "nothing"}};
     EXPECT_EQ(m["odd.sif"], sif);
     EXPECT_EQ(m["odd.gw"]["isolated"], "1");
     EXPECT_EQ(m["odd.gw"]["components"], "2");

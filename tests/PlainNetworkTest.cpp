@@ -60,7 +60,9 @@ TEST(NetworkFormat, NamesAndExtensions)
     } byName[] = {{"sif", true, NetworkFormat::SIF},      {"ntw", true, NetworkFormat::NTW},
                   {"gw", true, NetworkFormat::LEDA},      {"leda", true, NetworkFormat::LEDA},
                   {"el", true, NetworkFormat::EDGE_LIST}, {"edgelist", true, NetworkFormat::EDGE_LIST},
-                  {"SIF", false, NetworkFormat::SIF},     {"csv", false, NetworkFormat::SIF}};
+                  {"csv", true, NetworkFormat::CSV},      {"mitab", true, NetworkFormat::MITAB},
+                  {"string", true, NetworkFormat::STRING_LINKS}, {"graphml", true, NetworkFormat::GRAPHML},
+                  {"SIF", false, NetworkFormat::SIF},     {"xml", false, NetworkFormat::SIF}};
     for (const Named& c : byName)
     {
         SCOPED_TRACE(c.name);
@@ -125,7 +127,7 @@ TEST_F(PlainNetworkTest, AcceptedInputs)
          "",
          {"A", "B", "C", "D", "E", "F"},
          {"A-F", "B-C", "B-D"},
-         "read 2 interactions of unknown type as undirected"},
+         ""},
         {"SIF both directions, repeats, self-loop",
          NetworkFormat::SIF,
          "A d B\nB d A\nA u B\nC d D\nC directed D\nE u E\n",
@@ -224,7 +226,7 @@ TEST_F(PlainNetworkTest, RefusedInputs)
         {"group in a non-NTW file", NetworkFormat::SIF, "A u B\n", "fly",
          "\"net\" is not an NTW file: it has no groups to pick from"},
         {"NTW with two groups", NetworkFormat::NTW, "h\nfly A B\nyeast X Y\n", "",
-         "\"net\" holds 2 groups (fly, yeast): pick one with --group"},
+         "\"net\" holds 2 groups (fly, yeast): pick one"},
         {"NTW without the group asked for", NetworkFormat::NTW, "h\nfly A B\nyeast X Y\n", "worm",
          "\"net\" has no group \"worm\" (it has fly, yeast)"},
         {"NTW without any interaction", NetworkFormat::NTW, "h\n", "worm",

@@ -239,7 +239,8 @@ int AlignCommand::run()
 
     const char* labels[2] = {"NET1", "NET2"};
     for (int k = 0; k < 2; ++k)
-        if (!ToolCommon::readNetwork(kName, _side[k].path, _format, _side[k].group, _side[k].net))
+        if (!ToolCommon::readNetwork(kName, _side[k].path, _format, _side[k].group, _side[k].net) ||
+            !ToolCommon::namesWithoutBlanks(kName, _side[k].path, _side[k].net))
             return 1;
     for (int k = 0; k < 2; ++k)
     {
