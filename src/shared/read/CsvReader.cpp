@@ -96,7 +96,11 @@ bool CsvReader::read(std::istream& in, const std::string& path, PlainNetwork& ne
         if (first && NetworkFormat::headerWords(f[0], f[1]))
             net.holdFirstLine(f[0], f[1], false);
         else
-            net.addInteraction(net.addNode(f[0]), net.addNode(f[1]), false);
+        {
+            // Named in file order.
+            const uint32_t u = net.addNode(f[0]), v = net.addNode(f[1]);
+            net.addInteraction(u, v, false);
+        }
         first = false;
     }
     return true;

@@ -106,7 +106,8 @@ bool StringLinksReader::read(std::istream& in, const std::string& path, const st
             return false;
         }
         ++kept;
-        net.addInteraction(net.addNode(a), net.addNode(b), true);
+        const uint32_t u = net.addNode(a), v = net.addNode(b); // in file order
+        net.addInteraction(u, v, true);
     }
     if (scoreAt == 0)
     {
