@@ -67,6 +67,9 @@ TEST_F(ToolsCli, VersionAndHelp)
 TEST_F(ToolsCli, BadCommandLinesAndInputs)
 {
     writeFile("net.el", "A B\nB C\n");
+    writeFile("two.ntw", "group protA protB\nA a b\nB x y\n");
+    writeFile("gz.el", std::string("\x1F\x8B\x08\x00junkjunkjunk", 16));
+    writeFile("blank.el", "P 1\tP 2\nP 2\tP 3\n");
     const std::string more = "\nRun with --help for more information.\n";
     struct Case
     {
@@ -110,6 +113,23 @@ TEST_F(ToolsCli, BadCommandLinesAndInputs)
          1,
          "kestan-tools align: unknown format \"xml\" (known: sif, ntw, gw, el, csv, mitab, string, graphml)\n"},
         {{"align", "net.el", "net.el", "--pop", "0"}, 1, "kestan-tools align: --pop must be at least 1\n"},
+        {{"align", "two.ntw", "net.el"},
+         1,
+         "kestan-tools align: \"two.ntw\" holds 2 groups (A, B): pick one with --group1\n"},
+        {{"eval", "net.el", "two.ntw", "x.aln"},
+         1,
+         "kestan-tools eval: \"two.ntw\" holds 2 groups (A, B): pick one with --group2\n"},
+        {{"graphlets", "two.ntw"}, 1, "kestan-tools graphlets: \"two.ntw\" holds 2 groups (A, B): pick one with --group\n"},
+        {{"align", "gz.el", "net.el"}, 1, "kestan-tools align: \"gz.el\" holds damaged gzip data (invalid block type)\n"},
+        {{"align", "net.el", "net.el", "--taxon", "9606"},
+         1,
+         "kestan-tools align: --taxon keeps the interactions of one species in PSI-MITAB and STRING files; "
+         "\"net.el\" is read as an edge list\n"},
+        {{"align", "blank.el", "net.el"},
+         1,
+         "kestan-tools align: blank.el: read as an edge list (tab-separated)\n"
+         "kestan-tools align: blank.el: 3 protein names hold blanks (\"P 1\"), which the files kestan reads cannot "
+         "hold; replace them (e.g. by '_')\n"},
         {{"align", "net.el", "net.el", "-o", "nowhere/run"},
          1,
          "kestan-tools align: cannot write \"nowhere/run.aln\": No such file or directory\n"},
