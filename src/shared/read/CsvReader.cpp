@@ -93,6 +93,9 @@ bool CsvReader::read(std::istream& in, const std::string& path, PlainNetwork& ne
         fixProteinName(f[1]);
         if (f[0].empty() || f[1].empty())
             return at("empty name (names are cut at their first '|')");
+        // Names go into tab-separated files of one pair a line.
+        if (f[0].find('\t') != std::string::npos || f[1].find('\t') != std::string::npos)
+            return at("a name holds a tab");
         if (first && NetworkFormat::headerWords(f[0], f[1]))
             net.holdFirstLine(f[0], f[1], false);
         else

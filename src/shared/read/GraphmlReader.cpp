@@ -142,6 +142,12 @@ bool GraphmlReader::readText(const std::string& text, const std::string& path, P
             byIdOnly += !nameKey.empty();
         }
         fixProteinName(name);
+        // Names go into tab-separated files of one pair a line.
+        if (name.find_first_of("\t\r\n") != std::string::npos)
+        {
+            error = "\"" + path + "\": node \"" + id + "\" has a name with a tab or a line break";
+            return false;
+        }
         if (name.empty())
         {
             error = "\"" + path + "\": node \"" + id + "\" has an empty name (names are cut at their first '|')";
