@@ -41,8 +41,9 @@ size_t cutNames(const std::string& text, NetworkFormat::Kind kind)
 CheckCommand::CheckCommand(CLI::App& app)
 {
     _sub = app.add_subcommand(kName, "Say what a network file holds before a long run: proteins, interactions, "
-                                     "what reading drops, components, degrees, names that are cut, its format.");
-    _sub->add_option("NET", _nets, "Network files: .sif, .ntw, .gw (LEDA) or else edge lists")->required();
+                                     "what reading drops, components, degrees, names that are cut, its format: what it was read as and "
+                                     "what was skipped.");
+    _sub->add_option("NET", _nets, "Network files: SIF, NTW, LEDA, edge list, CSV, PSI-MITAB, STRING links or GraphML, gzip-compressed or not (see --format)")->required();
     _sub->add_option("--format", _format, ToolCommon::formatHelp("every NET"))->type_name("F");
     _sub->add_option("--group", _group, "The group to read from NTW files that hold two")->type_name("NAME");
     ToolCommon::addReadOptions(_sub);

@@ -17,7 +17,7 @@ GraphletsCommand::GraphletsCommand(CLI::App& app)
 {
     _sub = app.add_subcommand(kName, "Count the graphlet signature of every protein of a network: its 73 orbit "
                                      "counts on the graphlets of 2 to 5 nodes, in the layout of kestan's --grsig.");
-    _sub->add_option("NET", _net, "Network file: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
+    _sub->add_option("NET", _net, "Network file: SIF, NTW, LEDA, edge list, CSV, PSI-MITAB, STRING links or GraphML, gzip-compressed or not (see --format)")->required();
     _sub->add_option("-o,--output", _output, "Write to FILE (replaced only when complete) instead of standard output")
         ->type_name("FILE");
     ToolCommon::wholeNumber(

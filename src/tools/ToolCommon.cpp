@@ -43,7 +43,7 @@ void ToolCommon::say(const char* command, const std::string& text)
 
 void ToolCommon::addAlignmentArguments(CLI::App* sub, std::string* net, std::string& alignment)
 {
-    sub->add_option("NET1", net[0], "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
+    sub->add_option("NET1", net[0], "First network: SIF, NTW, LEDA, edge list, CSV, PSI-MITAB, STRING links or GraphML, gzip-compressed or not (see --format)")->required();
     sub->add_option("NET2", net[1], "Second network")->required();
     sub->add_option("ALIGNMENT", alignment,
                     "kestan's results report (STATE.txt) or pairs, two names a line, either network first")
