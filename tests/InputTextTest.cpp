@@ -97,6 +97,7 @@ TEST_F(InputTextTest, FilesThatAreNoTextAreRefusedWithTheReason)
         {"junk", junk, "\"net\" "},
         {"cut gzip", gz.substr(0, gz.size() / 2), "\"net\" ends inside its gzip data (cut short?)"},
         {"damaged gzip", gz.substr(0, 10) + std::string(20, '\x7f'), "\"net\" holds damaged gzip data ("},
+        {"gzip twice", gzip(gz), "\"net\" is gzip-compressed twice: decompress it once (gunzip) and read it again"},
         {"gzip then junk", gz + "xyz", "\"net\" has bytes after its gzip data that are not gzip data"},
         {"bzip2", "BZh91AY&SY", "\"net\" is bzip2-compressed; kestan-tools reads gzip-compressed files only: unpack it "
                                 "first (bunzip2)"},

@@ -179,6 +179,11 @@ bool InputText::open(const std::string& path, std::string& error)
         return false;
     }
     const unsigned char* d = reinterpret_cast<const unsigned char*>(first.data());
+    if (_gzip && startsWith(d, first.size(), "\x1F\x8B", 2))
+    {
+        error = "\"" + path + "\" is gzip-compressed twice: decompress it once (gunzip) and read it again";
+        return false;
+    }
     if (startsWith(d, first.size(), "\xFF\xFE", 2) || startsWith(d, first.size(), "\xFE\xFF", 2))
     {
         error = "\"" + path + "\" is UTF-16 text; save it as UTF-8 (or plain ASCII) and read it again";
