@@ -14,10 +14,14 @@ endfunction()
 kestan_require_pkg(SDL2 sdl2 libsdl2-dev)
 kestan_require_pkg(LZF liblzf liblzf-dev)
 kestan_require_pkg(MURMUR libmurmurhash libmurmurhash-dev)
+# kestan-tools' readers: gzip-compressed networks and GraphML.
+kestan_require_pkg(ZLIB zlib zlib1g-dev)
+kestan_require_pkg(PUGIXML pugixml libpugixml-dev)
 find_package(Threads REQUIRED)
 
 add_library(kestan_deps INTERFACE)
-target_link_libraries(kestan_deps INTERFACE PkgConfig::SDL2 PkgConfig::LZF PkgConfig::MURMUR Threads::Threads m)
+target_link_libraries(kestan_deps INTERFACE PkgConfig::SDL2 PkgConfig::LZF PkgConfig::MURMUR PkgConfig::ZLIB
+  PkgConfig::PUGIXML Threads::Threads m)
 add_library(kestan::deps ALIAS kestan_deps)
 
 # Header-only; the companion program's command line.

@@ -33,7 +33,7 @@ void checkNetwork(const PlainNetwork& n)
     check(names.size() == n.names.size());
     for (size_t i = 0; i < n.names.size(); ++i)
     {
-        check(!n.names[i].empty() && n.names[i].find_first_of("| \t\r\n\v\f") == std::string::npos);
+        check(!n.names[i].empty() && n.names[i].find_first_of("|\t\r\n") == std::string::npos);
         check(n.find(n.names[i]) == int64_t(i));
     }
     for (size_t k = 0; k < n.edges.size(); ++k)

@@ -55,7 +55,7 @@ TEST_F(CheckRun, FindingsOfOddFiles)
         {"format", "sif"},        {"proteins", "5"},      {"interactions", "3"},  {"lines_of_interactions", "5"},
         {"self_loops", "1"},      {"repeated_or_reversed", "1"}, {"one_way", "1"}, {"unknown_sif_types", "0"},
         {"isolated", "0"},        {"components", "2"},    {"largest_component", "3"}, {"degree_min", "1"},
-        {"degree_max", "2"},      {"names_cut_at_bar", "1"}};
+        {"degree_max", "2"},      {"names_cut_at_bar", "1"}, {"read_as", "SIF"}, {"skipped", "nothing"}};
     EXPECT_EQ(m["odd.sif"], sif);
     EXPECT_EQ(m["odd.gw"]["isolated"], "1");
     EXPECT_EQ(m["odd.gw"]["components"], "2");
@@ -105,4 +105,40 @@ TEST(CheckLooksLike, TellsTheFormatsApart)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CheckCommand::looksLike(c.text), c.want);
     }
+}
+
+// What each file was read as and what was skipped, for the files users have
+// from databases; and the files that are no network.
+TEST_F(CheckRun, SaysWhatEachFileWasReadAsAndWhatWasSkipped)
+{
+    writeFile("links.txt", "protein1 protein2 combined_score\n9.A 9.B 800\n9.B 9.A 800\n9.A 9.C 100\n");
+    writeFile("mac.csv", "\xEF\xBB\xBFsource,target\rA,B\rB,C\r");
+    writeFile("cy.sif", "A 1\tpp\tB 2\n");
+    writeFile("page.txt", "<!DOCTYPE html>\n<html><body>Not found</body></html>\n");
+    writeFile("junk.el", std::string("\x1F\x8B\x08\x00junkjunkjunk", 16));
+    RunResult r = runTools({"check", "links.txt", "mac.csv", "cy.sif", "page.txt", "junk.el", "--min-score", "400"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestan-tools check: --min-score keeps the links of STRING files above a combined score; "
+                     "\"mac.csv\" is read as CSV\n"
+                     "kestan-tools check: --min-score keeps the links of STRING files above a combined score; "
+                     "\"cy.sif\" is read as SIF\n"
+                     "kestan-tools check: \"page.txt\" is an HTML page, not a network file (a download that "
+                     "failed?)\n"
+                     "kestan-tools check: \"junk.el\" holds damaged gzip data (invalid block type)\n");
+    auto m = findings(r.out);
+    EXPECT_EQ(m["links.txt"]["read_as"], "STRING links");
+    EXPECT_EQ(m["links.txt"]["skipped"], "1 link below combined score 400 (kept 2 of 3)");
+    EXPECT_EQ(m["links.txt"]["interactions"], "1");
+
+    r = runTools({"check", "mac.csv", "cy.sif"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    m = findings(r.out);
+    EXPECT_EQ(m["mac.csv"]["read_as"], "CSV");
+    EXPECT_EQ(m["mac.csv"]["note"], "3 lines ended by CR alone (old Mac line ends)");
+    EXPECT_EQ(m["mac.csv"]["skipped"], "a UTF-8 byte-order mark") << "the last of two skipped rows";
+    EXPECT_EQ(m["mac.csv"]["proteins"], "3");
+    EXPECT_EQ(m["mac.csv"]["interactions"], "2");
+    EXPECT_EQ(m["cy.sif"]["read_as"], "SIF (tab-separated)");
+    EXPECT_EQ(m["cy.sif"]["unknown_sif_types"], "0");
+    EXPECT_EQ(m["cy.sif"]["proteins"], "2");
 }

@@ -293,3 +293,17 @@ TEST_F(EvalCommand, BadAlignments)
         EXPECT_EQ(r.out, "");
     }
 }
+
+// Networks from tab-separated and compressed files, names with blanks, and an
+// alignment of tab-separated pairs: the names stay whole all the way.
+TEST_F(EvalCommand, NamesWithBlanksFromTabSeparatedFiles)
+{
+    writeFile("a.tsv", "P 1\tP 2\nP 2\tP 3\n");
+    writeFile("b.csv", "source,target\nQ 1,Q 2\nQ 2,Q 3\n");
+    writeFile("x.aln", "P 1\tQ 1\nP 2\tQ 2\nP 3\tQ 3\n");
+    RunResult r = runTools({"eval", "a.tsv", "b.csv", "x.aln"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("EC\t1.0000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("a.tsv: read as an edge list (tab-separated)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("b.csv: read as CSV; skipped the header line (source, target)"), std::string::npos) << r.err;
+}

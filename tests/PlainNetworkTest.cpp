@@ -60,7 +60,9 @@ TEST(NetworkFormat, NamesAndExtensions)
     } byName[] = {{"sif", true, NetworkFormat::SIF},      {"ntw", true, NetworkFormat::NTW},
                   {"gw", true, NetworkFormat::LEDA},      {"leda", true, NetworkFormat::LEDA},
                   {"el", true, NetworkFormat::EDGE_LIST}, {"edgelist", true, NetworkFormat::EDGE_LIST},
-                  {"SIF", false, NetworkFormat::SIF},     {"csv", false, NetworkFormat::SIF}};
+                  {"csv", true, NetworkFormat::CSV},      {"mitab", true, NetworkFormat::MITAB},
+                  {"string", true, NetworkFormat::STRING_LINKS}, {"graphml", true, NetworkFormat::GRAPHML},
+                  {"SIF", false, NetworkFormat::SIF},     {"xml", false, NetworkFormat::SIF}};
     for (const Named& c : byName)
     {
         SCOPED_TRACE(c.name);
@@ -125,7 +127,28 @@ TEST_F(PlainNetworkTest, AcceptedInputs)
          "",
          {"A", "B", "C", "D", "E", "F"},
          {"A-F", "B-C", "B-D"},
-         "read 2 interactions of unknown type as undirected"},
+         ""},
+        {"SIF split on tabs only, Cytoscape's types",
+         NetworkFormat::SIF,
+         "A 1\tpp\tB 2\tC\nC\tinteracts with\tA 1\n",
+         "",
+         {"A 1", "B 2", "C"},
+         {"A 1-B 2", "A 1-C"},
+         "dropped 1 repeated interaction"},
+        {"edge list split on tabs only",
+         NetworkFormat::EDGE_LIST,
+         "PA 000\tPB 001\t0.5\nPB 001\t\tPC 002 \n",
+         "",
+         {"PA 000", "PB 001", "PC 002"},
+         {"PA 000-PB 001", "PB 001-PC 002"},
+         ""},
+        {"edge list with a header line",
+         NetworkFormat::EDGE_LIST,
+         "Protein_A Protein_B\nA B\n",
+         "",
+         {"A", "B"},
+         {"A-B"},
+         ""},
         {"SIF both directions, repeats, self-loop",
          NetworkFormat::SIF,
          "A d B\nB d A\nA u B\nC d D\nC directed D\nE u E\n",
@@ -209,6 +232,8 @@ TEST_F(PlainNetworkTest, RefusedInputs)
         const char* error;
     } cases[] = {
         {"missing file", NetworkFormat::EDGE_LIST, "", "", "cannot read \"net\": No such file or directory"},
+        {"tab-separated edge list with a line of blanks only", NetworkFormat::EDGE_LIST, "A\tB\nC D\n", "",
+         "\"net\" line 2: no tab, though the file is tab-separated (its first line is): names may hold blanks there"},
         {"edge list line with one name", NetworkFormat::EDGE_LIST, "A B\n\nC\n", "",
          "\"net\" line 3: one name only, an interaction needs two"},
         {"edge list name cut to nothing", NetworkFormat::EDGE_LIST, "A |x\n", "",
@@ -224,7 +249,7 @@ TEST_F(PlainNetworkTest, RefusedInputs)
         {"group in a non-NTW file", NetworkFormat::SIF, "A u B\n", "fly",
          "\"net\" is not an NTW file: it has no groups to pick from"},
         {"NTW with two groups", NetworkFormat::NTW, "h\nfly A B\nyeast X Y\n", "",
-         "\"net\" holds 2 groups (fly, yeast): pick one with --group"},
+         "\"net\" holds 2 groups (fly, yeast): pick one"},
         {"NTW without the group asked for", NetworkFormat::NTW, "h\nfly A B\nyeast X Y\n", "worm",
          "\"net\" has no group \"worm\" (it has fly, yeast)"},
         {"NTW without any interaction", NetworkFormat::NTW, "h\n", "worm",

@@ -207,7 +207,6 @@ TEST_F(SeedCommand, RefusedInput)
         std::string err;
     };
     const Case cases[] = {
-        {"no draws", "", {"--draws", "0"}, "kestan-tools seed: --draws must be at least 1\n"},
         {"missing file", "", {"--seqsim", "none.txt"}, "kestan-tools seed: cannot read \"none.txt\"\n"},
         {"short line", "a0 b5 0.5\na1 b8\n", {}, "kestan-tools seed: s.txt line 2: expected a protein of NET1, one "
                                                  "of NET2 and a similarity\n"},

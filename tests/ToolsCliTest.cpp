@@ -67,6 +67,9 @@ TEST_F(ToolsCli, VersionAndHelp)
 TEST_F(ToolsCli, BadCommandLinesAndInputs)
 {
     writeFile("net.el", "A B\nB C\n");
+    writeFile("two.ntw", "group protA protB\nA a b\nB x y\n");
+    writeFile("gz.el", std::string("\x1F\x8B\x08\x00junkjunkjunk", 16));
+    writeFile("blank.el", "P 1\tP 2\nP 2\tP 3\n");
     const std::string more = "\nRun with --help for more information.\n";
     struct Case
     {
@@ -78,7 +81,14 @@ TEST_F(ToolsCli, BadCommandLinesAndInputs)
         {{"frob"}, 2, "kestan-tools: unknown subcommand \"frob\" (known: graphlets, align, seed, eval, pairs, convert, check, plot, report, export)" + more},
         {{"graphlets"}, 2, "NET is required" + more},
         {{"graphlets", "net.el", "more.el"}, 2, "The following argument was not expected: more.el" + more},
-        {{"graphlets", "net.el", "--threads", "many"}, 2, "Could not convert: --threads = many" + more},
+        {{"graphlets", "net.el", "--threads", "many"},
+         2,
+         "--threads: must be a whole number from 0 to 4294967295, not \"many\"" + more},
+        {{"seed", "net.el", "net.el", "--draws", "0"}, 2, "--draws: must be a whole number from 1 to 4294967295, not \"0\"" + more},
+        {{"report", "net.el", "net.el", "x.aln", "--max-drawn", "-3"},
+         2,
+         "--max-drawn: must be a whole number from 1 to 100000, not \"-3\"" + more},
+        {{"check", "net.el", "--min-score", "2000"}, 2, "--min-score: must be a whole number from 0 to 1000, not \"2000\"" + more},
         {{"align", "net.el"}, 2, "NET2 is required" + more},
         {{"align", "net.el", "net.el", "--maxsecs", "-1"}, 2, "Could not convert: --maxsecs = -1" + more},
         {{"align", "net.el", "net.el", "--seed", "7x"},
@@ -90,9 +100,9 @@ TEST_F(ToolsCli, BadCommandLinesAndInputs)
         {{"graphlets", "missing.el"},
          1,
          "kestan-tools graphlets: cannot read \"missing.el\": No such file or directory\n"},
-        {{"graphlets", "net.el", "--format", "csv"},
+        {{"graphlets", "net.el", "--format", "xls"},
          1,
-         "kestan-tools graphlets: unknown format \"csv\" (known: sif, ntw, gw, el)\n"},
+         "kestan-tools graphlets: unknown format \"xls\" (known: sif, ntw, gw, el, csv, mitab, string, graphml)\n"},
         {{"graphlets", "net.el", "--group", "fly"},
          1,
          "kestan-tools graphlets: \"net.el\" is not an NTW file: it has no groups to pick from\n"},
@@ -101,8 +111,25 @@ TEST_F(ToolsCli, BadCommandLinesAndInputs)
          "kestan-tools align: cannot read \"missing.sif\": No such file or directory\n"},
         {{"align", "net.el", "net.el", "--format", "xml"},
          1,
-         "kestan-tools align: unknown format \"xml\" (known: sif, ntw, gw, el)\n"},
+         "kestan-tools align: unknown format \"xml\" (known: sif, ntw, gw, el, csv, mitab, string, graphml)\n"},
         {{"align", "net.el", "net.el", "--pop", "0"}, 1, "kestan-tools align: --pop must be at least 1\n"},
+        {{"align", "two.ntw", "net.el"},
+         1,
+         "kestan-tools align: \"two.ntw\" holds 2 groups (A, B): pick one with --group1\n"},
+        {{"eval", "net.el", "two.ntw", "x.aln"},
+         1,
+         "kestan-tools eval: \"two.ntw\" holds 2 groups (A, B): pick one with --group2\n"},
+        {{"graphlets", "two.ntw"}, 1, "kestan-tools graphlets: \"two.ntw\" holds 2 groups (A, B): pick one with --group\n"},
+        {{"align", "gz.el", "net.el"}, 1, "kestan-tools align: \"gz.el\" holds damaged gzip data (invalid block type)\n"},
+        {{"align", "net.el", "net.el", "--taxon", "9606"},
+         1,
+         "kestan-tools align: --taxon keeps the interactions of one species in PSI-MITAB and STRING files; "
+         "\"net.el\" is read as an edge list\n"},
+        {{"align", "blank.el", "net.el"},
+         1,
+         "kestan-tools align: blank.el: read as an edge list (tab-separated)\n"
+         "kestan-tools align: blank.el: 3 protein names hold blanks (\"P 1\"), which the files kestan reads cannot "
+         "hold; replace them (e.g. by '_')\n"},
         {{"align", "net.el", "net.el", "-o", "nowhere/run"},
          1,
          "kestan-tools align: cannot write \"nowhere/run.aln\": No such file or directory\n"},

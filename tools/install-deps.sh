@@ -2,9 +2,10 @@
 # Installs the Debian packages kestan needs to build and test, if missing.
 # Uses sudo when not run as root. Pass --fuzz to add clang for the fuzz targets.
 # chromium and python3 run the report page's browser tests; NetworkX reads export's GraphML back;
-# pybind11, NumPy and pytest build and test the Python package.
+# pybind11, NumPy and pytest build and test the Python package; zlib and pugixml are kestan-tools' readers of
+# gzip-compressed and GraphML networks.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config libsdl2-dev liblzf-dev libmurmurhash-dev libcli11-dev libgtest-dev
+pkgs=(build-essential cmake pkg-config libsdl2-dev liblzf-dev libmurmurhash-dev zlib1g-dev libpugixml-dev libcli11-dev libgtest-dev
   libbenchmark-dev libopenmpi-dev openmpi-bin chromium python3 python3-networkx pybind11-dev python3-dev
   python3-numpy python3-pytest)
 # The fuzzer runtime comes with libclang-rt-dev, which clang only recommends.

@@ -172,6 +172,22 @@ bool AlignPipeline::choosePrematch(const char* command, const PlainNetwork& net1
     return chosen;
 }
 
+bool AlignPipeline::namesWithoutBlanks(const char* command, const std::string& path, const PlainNetwork& net)
+{
+    size_t blanks = 0;
+    const std::string* example = nullptr;
+    for (const std::string& name : net.names)
+        if (name.find_first_of(" \t\v\f") != std::string::npos)
+            ++blanks, example = example ? example : &name;
+    if (!blanks)
+        return true;
+    RunProgress::say(command, path + ": " + std::to_string(blanks) +
+                                  (blanks == 1 ? " protein name holds" : " protein names hold") + " blanks (\"" +
+                                  *example + "\"), which the files kestan reads cannot hold; replace them "
+                                             "(e.g. by '_')");
+    return false;
+}
+
 AlignResult AlignPipeline::run(const PlainNetwork& net1, const PlainNetwork& net2, const AlignOptions& options)
 {
     StopRequest::Scope stops;
@@ -234,6 +250,11 @@ AlignResult AlignPipeline::_Run()
     for (int k = 0; k < 2; ++k)
     {
         const PlainNetwork& net = *_side[k].net;
+        if (!namesWithoutBlanks(kName, _o.netPath[k], net))
+        {
+            _Fail("");
+            return _result;
+        }
         if (net.edges.empty())
         {
             _Fail(_o.netPath[k] + ": no interactions to align");

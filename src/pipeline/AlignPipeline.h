@@ -38,6 +38,9 @@ class AlignPipeline
     // The processors this process may run on: its affinity, within a cgroup
     // CPU quota where one is set. At least 1.
     static unsigned usableProcessors();
+    // Whether every protein name can reach kestan, whose files split names at
+    // blanks; says which cannot otherwise.
+    static bool namesWithoutBlanks(const char* command, const std::string& path, const PlainNetwork& net);
     // Whether to pair proteins of the same name in advance (see AlignOptions::Prematch),
     // said on standard error for `command`.
     static bool choosePrematch(const char* command, const PlainNetwork& net1, const PlainNetwork& net2,

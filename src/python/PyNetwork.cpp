@@ -9,10 +9,10 @@
 
 namespace
 {
-// Graph formats a user may hand over that kestan-tools would misread as an
-// edge list.
-const char* kForeign[] = {"graphml", "gml", "gexf", "xml", "json", "gpickle", "pickle", "pkl", "net", "pajek",
-                          "adjlist", "mtx", "dot", "gv", "gz", "bz2", "xz", "zip", "npz", "npy", "xlsx", "h5"};
+// Graph formats a user may hand over that kestan-tools does not read (GraphML
+// and gzip-compressed files it reads).
+const char* kForeign[] = {"gml", "gexf", "json", "gpickle", "pickle", "pkl", "net", "pajek", "adjlist", "mtx",
+                          "dot", "gv", "bz2", "xz", "zip", "npz", "npy", "xlsx", "h5"};
 
 std::string lowerExtension(const std::string& path)
 {
@@ -33,7 +33,7 @@ PyNetwork PyNetwork::fromFile(const std::string& path, const std::string& label)
     for (const char* f : kForeign)
         if (ext == f)
             throw std::invalid_argument(label + ": \"" + path + "\": unknown network format \"." + ext +
-                                        "\" (known: .sif, .ntw, .gw, or an edge list); load it with NetworkX and "
+                                        "\" (known: .sif, .ntw, .gw, .graphml, .csv, PSI-MITAB, STRING links, or an edge list); load it with NetworkX and "
                                         "pass the graph");
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -42,7 +42,7 @@ PyNetwork PyNetwork::fromFile(const std::string& path, const std::string& label)
     n.path = path;
     n.label = label;
     std::string error;
-    if (!n.net.read(path, NetworkFormat::fromPath(path), "", error))
+    if (!n.net.read(path, "", PlainNetwork::Options(), error))
         throw std::invalid_argument(label + ": " + error);
     n.dropped = n.net.droppedSummary();
     return n;

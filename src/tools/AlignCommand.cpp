@@ -1,6 +1,7 @@
 #include "AlignCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <climits>
 #include <string>
 
 #include "AlignPipeline.h"
@@ -19,19 +20,30 @@ AlignCommand::AlignCommand(CLI::App& app)
     _sub = app.add_subcommand(kName, "Align two networks in one command: make kestan's inputs (graphlet "
                                      "signatures included), run the search within the time budget, complete the "
                                      "alignment on the smaller network and print its EC, ICS and S3.");
-    _sub->add_option("NET1", _o.netPath[0], "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
+    _sub->add_option("NET1", _o.netPath[0],
+                     "First network: .sif, .ntw, .gw (LEDA), .csv, .graphml, PSI-MITAB, STRING links or else an "
+                     "edge list, gzipped or not (see --format)")
+        ->required();
     _sub->add_option("NET2", _o.netPath[1], "Second network, in any of the same formats")->required();
     _sub->add_option("-o,--output", _o.prefix,
                      "Write PREFIX.aln, PREFIX.state (+ .txt report), PREFIX.log and the work folder PREFIX.work "
                      "(default: the two file names, NET1-NET2)")
         ->type_name("PREFIX");
-    _sub->add_option("--maxsecs", _o.maxSecs,
-                     "Time budget of the whole command in seconds, counting included (default 600; 0: no limit, "
-                     "until Ctrl-C)")
-        ->type_name("S");
-    _sub->add_option("--threads", _o.threads, "Worker threads (default 0: one per processor this process may run on, within a CPU quota)")->type_name("N");
-    _sub->add_option("--pop", _pop, "Population size of the search (default " + std::to_string(AlignOptions::kDefaultPop) + ")")
-        ->type_name("N");
+    ToolCommon::wholeNumber(_sub->add_option("--maxsecs", _o.maxSecs,
+                                             "Time budget of the whole command in seconds, counting included "
+                                             "(default 600; 0: no limit, until Ctrl-C)")
+                                ->type_name("S"),
+                            0, UINT_MAX);
+    ToolCommon::wholeNumber(_sub->add_option("--threads", _o.threads,
+                                             "Worker threads (default 0: one per processor this process may run "
+                                             "on, within its CPU quota)")
+                                ->type_name("N"),
+                            0, UINT_MAX);
+    ToolCommon::wholeNumber(_sub->add_option("--pop", _pop,
+                                             "With --kestan-search: population size of kestan's search (default " +
+                                                 std::to_string(AlignOptions::kDefaultPop) + ")")
+                                ->type_name("N"),
+                            0, UINT_MAX);
     CLI::Option* prematch = _sub->add_flag("--prematch", _prematch,
                                            "Pair proteins of the same name in advance (default: when at least half "
                                            "the proteins of the smaller network have a namesake in the other)");
@@ -63,10 +75,10 @@ AlignCommand::AlignCommand(CLI::App& app)
                                                           : "must be an unsigned decimal number, not \"" + text + "\"";
             },
             "");
-    _sub->add_option("--seeds", _seeds,
+    ToolCommon::wholeNumber(_sub->add_option("--seeds", _seeds,
                      "Start the search from N seed-and-extend alignments, the rest of the population random "
                      "(default " + std::to_string(AlignOptions::kDefaultSeeds) + ")")
-        ->type_name("N");
+        ->type_name("N"), 0, UINT_MAX);
     _sub->add_flag("--no-seed", _noSeed, "Start the search from random alignments only, as kestan does");
     CLI::Option* withKestan =
         _sub->add_flag("--kestan-search", _kestanSearch,

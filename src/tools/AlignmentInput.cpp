@@ -1,5 +1,6 @@
 #include "AlignmentInput.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -47,7 +48,26 @@ bool AlignmentInput::read(const std::string& filePath, std::string& error)
     {
         ++lineNo;
         chompNewline(line);
-        const unsigned n = NetworkFormat::splitTokens(line, tokens, 3);
+        // A line with a tab is split on tabs only, as align writes its pairs,
+        // so that names may hold blanks.
+        unsigned n = 0;
+        if (line.find('\t') != std::string::npos)
+            for (size_t pos = 0; pos <= line.size() && n < 3;)
+            {
+                size_t end = line.find('\t', pos);
+                if (end == std::string::npos)
+                    end = line.size();
+                size_t a = pos, b = end;
+                while (a < b && isspace((unsigned char)line[a]))
+                    ++a;
+                while (b > a && isspace((unsigned char)line[b - 1]))
+                    --b;
+                if (a < b)
+                    tokens[n++].assign(line, a, b - a);
+                pos = end + 1;
+            }
+        else
+            n = NetworkFormat::splitTokens(line, tokens, 3);
         if (n == 0 || tokens[0][0] == '#')
             continue;
         if (n != 2)

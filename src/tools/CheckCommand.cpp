@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "InputText.h"
 #include "NetworkFormat.h"
 #include "PlainNetwork.h"
 #include "ToolCommon.h"
@@ -40,11 +41,12 @@ size_t cutNames(const std::string& text, NetworkFormat::Kind kind)
 CheckCommand::CheckCommand(CLI::App& app)
 {
     _sub = app.add_subcommand(kName, "Say what a network file holds before a long run: proteins, interactions, "
-                                     "what reading drops, components, degrees, names that are cut, its format.");
-    _sub->add_option("NET", _nets, "Network files: .sif, .ntw, .gw (LEDA) or else edge lists")->required();
-    _sub->add_option("--format", _format, "Read every NET as sif, ntw, gw or el whatever its extension")
-        ->type_name("F");
+                                     "what reading drops, components, degrees, names that are cut, its format: what it was read as and "
+                                     "what was skipped.");
+    _sub->add_option("NET", _nets, "Network files: SIF, NTW, LEDA, edge list, CSV, PSI-MITAB, STRING links or GraphML, gzip-compressed or not (see --format)")->required();
+    _sub->add_option("--format", _format, ToolCommon::formatHelp("every NET"))->type_name("F");
     _sub->add_option("--group", _group, "The group to read from NTW files that hold two")->type_name("NAME");
+    ToolCommon::addReadOptions(_sub);
     _sub->footer("One line per finding, \"name<TAB>value\", under a line with the file's name. Exit status 1 when "
                  "a file cannot be read.");
 }
@@ -78,7 +80,7 @@ std::string CheckCommand::looksLike(const std::string& text)
             ++triples;
             std::string t = tok[1];
             std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(tolower(c)); });
-            typed += NetworkFormat::sifType(t) != NetworkFormat::SIF_UNKNOWN;
+            typed += NetworkFormat::toolsSifType(t) != NetworkFormat::SIF_UNKNOWN;
             firsts.insert(tok[0]);
             middles.insert(t);
         }
@@ -100,25 +102,31 @@ int CheckCommand::run()
     std::string out;
     for (const std::string& path : _nets)
     {
-        NetworkFormat::Kind kind = NetworkFormat::fromPath(path);
-        if (!_format.empty() && !NetworkFormat::fromName(_format, kind))
+        bool known = false;
+        NetworkFormat::Kind named = NetworkFormat::fromReadPath(path, known);
+        if (!_format.empty() && !NetworkFormat::fromName(_format, named))
         {
-            ToolCommon::say(kName, "unknown format \"" + _format + "\" (known: sif, ntw, gw, el)");
+            ToolCommon::say(kName, "unknown format \"" + _format + "\" (known: " + NetworkFormat::knownNames() + ")");
             return 1;
         }
         PlainNetwork net;
+        PlainNetwork::Options options = ToolCommon::readOptions();
+        options.group = named == NetworkFormat::NTW ? _group : "";
         std::string error;
-        if (!net.read(path, kind, kind == NetworkFormat::NTW ? _group : "", error))
+        if (!net.read(path, _format, options, error))
         {
             ToolCommon::say(kName, error);
             status = 1;
             continue;
         }
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream buf;
-        buf << in.rdbuf();
-        const std::string text = buf.str();
-        const std::string looks = looksLike(text);
+        const NetworkFormat::Kind kind = net.kind;
+        std::string text;
+        InputText decoded;
+        if (decoded.open(path, error))
+            text = decoded.rest();
+        // The formats told by their content need no second opinion.
+        const bool guess = kind == NetworkFormat::SIF || kind == NetworkFormat::NTW || kind == NetworkFormat::EDGE_LIST;
+        const std::string looks = guess && !net.tabSeparated ? looksLike(text) : "";
         const std::string readAs = NetworkFormat::name(kind);
         if (!looks.empty() && looks != readAs)
             ToolCommon::say(kName, "\"" + path + "\" is read as " + readAs + " but looks like " + looks +
@@ -167,6 +175,13 @@ int CheckCommand::run()
         out += path + "\n";
         auto row = [&out](const char* name, const std::string& value) { out += std::string(name) + "\t" + value + "\n"; };
         row("format", readAs + (looks.empty() || looks == readAs ? "" : " (looks like " + looks + ")"));
+        row("read_as", net.readAs);
+        for (const std::string& note : net.notes)
+            row("note", note);
+        for (const std::string& s : net.skipped)
+            row("skipped", s);
+        if (net.skipped.empty())
+            row("skipped", "nothing");
         if (!net.group.empty())
             row("group", net.group);
         row("proteins", std::to_string(net.nodeCount()));

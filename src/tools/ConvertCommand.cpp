@@ -33,7 +33,7 @@ ConvertCommand::ConvertCommand(CLI::App& app)
     _sub = app.add_subcommand(kName, "Convert a network between SIF, NTW, LEDA (.gw) and edge list files.");
     _sub->add_option("IN", _in, "Network file to read")->required();
     _sub->add_option("OUT", _out, "File to write (replaced only when complete)")->required();
-    _sub->add_option("--from", _from, "Read IN as sif, ntw, gw or el whatever its extension")->type_name("F");
+    _sub->add_option("--from", _from, ToolCommon::formatHelp("IN") + "; or bitscores (see below)")->type_name("F");
     _sub->add_option("--to", _to, "Write OUT as sif, ntw, gw or el whatever its extension")->type_name("F");
     _sub->add_option("--group", _group,
                      "The group to read from an NTW file of two; for other inputs, the group name written to an "
@@ -43,6 +43,7 @@ ConvertCommand::ConvertCommand(CLI::App& app)
                      "With --from bitscores: the two networks; only pairs of a protein of each are kept")
         ->type_name("NET1 NET2")
         ->expected(2);
+    ToolCommon::addReadOptions(_sub);
     _sub->footer("With --from bitscores, IN is BLAST tabular output: \"a b bitscore\" or the 12 columns of "
                  "-outfmt 6 (bitscore last), either protein first; --to is blast (the matrix file of kestan's "
                  "--blast, rows NET1) or seqsim (the file of kestan's --seqsim, NET1's protein first). A pair "
@@ -50,7 +51,7 @@ ConvertCommand::ConvertCommand(CLI::App& app)
                  "proteins' self-scores (a protein without one taking its best score instead) and at most 1, "
                  "other pairs 0; a pair given twice keeps its highest score; lines "
                  "that are no such row, and rows naming a protein outside the networks, are skipped and counted. "
-                 "Formats are told by extension: .sif, .ntw, .gw; anything else is an edge list. Self-loops and "
+                 "OUT's format is told by its extension: .sif, .ntw, .gw; anything else is an edge list. Self-loops and "
                  "repeated interactions are dropped. What OUT's format cannot hold is said on standard error: "
                  "proteins without interactions (all but LEDA) and directions (edge lists).");
 }
@@ -185,19 +186,42 @@ int ConvertCommand::run()
     NetworkFormat::Kind to = NetworkFormat::fromPath(_out);
     if (!_to.empty() && !NetworkFormat::fromName(_to, to))
     {
-        ToolCommon::say(kName, "unknown format \"" + _to + "\" (known: sif, ntw, gw, el)");
+        ToolCommon::say(kName, "unknown format \"" + _to + "\" (known: " + NetworkFormat::knownNames() + ")");
         return 1;
     }
-    NetworkFormat::Kind from = NetworkFormat::fromPath(_in);
+    if (to >= NetworkFormat::CSV)
+    {
+        ToolCommon::say(kName, std::string("convert writes sif, ntw, gw or el, not ") + NetworkFormat::name(to));
+        return 1;
+    }
+    NetworkFormat::Kind from;
+    bool known = false;
+    from = NetworkFormat::fromReadPath(_in, known);
     if (!_from.empty() && !NetworkFormat::fromName(_from, from))
     {
-        ToolCommon::say(kName, "unknown format \"" + _from + "\" (known: sif, ntw, gw, el)");
+        ToolCommon::say(kName, "unknown format \"" + _from + "\" (known: " + NetworkFormat::knownNames() + ")");
         return 1;
     }
     PlainNetwork net;
-    if (!ToolCommon::readNetwork(kName, _in, NetworkFormat::name(from), from == NetworkFormat::NTW ? _group : "",
-                                 net, true))
+    if (!ToolCommon::readNetwork(kName, _in, _from, from == NetworkFormat::NTW ? _group : "", net, true))
         return 1;
+    // Only an edge list is written split on tabs; the other formats split
+    // on blanks, as kestan reads them.
+    if (to != NetworkFormat::EDGE_LIST)
+    {
+        size_t blanks = 0;
+        const std::string* example = nullptr;
+        for (const std::string& name : net.names)
+            if (name.find_first_of(" \t\v\f") != std::string::npos)
+                ++blanks, example = example ? example : &name;
+        if (blanks)
+        {
+            ToolCommon::say(kName, _in + ": " + counted(blanks, "protein name holds", "protein names hold") +
+                                       " blanks (\"" + *example + "\"), which " + NetworkFormat::name(to) +
+                                       " cannot hold: write an edge list (tab-separated) instead");
+            return 1;
+        }
+    }
     const std::string group = !net.group.empty() ? net.group : !_group.empty() ? _group : stem(_out);
     size_t isolated = 0, directions = 0;
     const std::string text = write(net, to, group, isolated, directions);

@@ -26,10 +26,11 @@ ReportCommand::ReportCommand(CLI::App& app) : _maxDrawn(ReportPage::kMaxDrawn)
     _sub->add_option("--log", _log, "kestan's statistics log of the run: draws its course")->type_name("LOG");
     _sub->add_option("--truth", _truth, "The true pairs, in the same form as ALIGNMENT: gives NC")
         ->type_name("MAPPING");
-    _sub->add_option("--max-drawn", _maxDrawn, "Draw at most this many proteins of the conserved subnetwork")
-        ->type_name("N")
-        ->check(CLI::Range(size_t(1), size_t(100000)))
-        ->capture_default_str();
+    ToolCommon::wholeNumber(
+        _sub->add_option("--max-drawn", _maxDrawn, "Draw at most this many proteins of the conserved subnetwork")
+            ->type_name("N")
+            ->capture_default_str(),
+        1, 100000);
     ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
 }
 

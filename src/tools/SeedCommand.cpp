@@ -1,6 +1,8 @@
 #include "SeedCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <climits>
+#include <cstdint>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,16 +43,22 @@ SeedCommand::SeedCommand(CLI::App& app)
     _sub->add_option("-o,--output", _output,
                      "Write the alignment to FILE (replaced only when complete) instead of standard output")
         ->type_name("FILE");
-    _sub->add_option("--threads", _threads, "Worker threads (default 0: one per processor)")->type_name("N");
-    _sub->add_option("--draws", _draws, "Draw N alignments with different random tie-breaking and keep the one of "
-                                        "best S3 (default 1)")
-        ->type_name("N");
+    ToolCommon::wholeNumber(
+        _sub->add_option("--threads", _threads, "Worker threads (default 0: one per processor)")->type_name("N"), 0,
+        UINT_MAX);
+    ToolCommon::wholeNumber(_sub->add_option("--draws", _draws,
+                                             "Draw N alignments with different random tie-breaking and keep the one "
+                                             "of best S3 (default 1)")
+                                ->type_name("N"),
+                            1, UINT_MAX);
     _sub->add_option("--objective", _objective, "The measure by which the best draw is kept: s3 (default), ec or ics")
         ->type_name("M")
         ->check(CLI::IsMember({"s3", "ec", "ics"}, CLI::ignore_case));
-    _sub->add_option("--seed", _seed, "Random seed of the first draw (default 1); the same seed gives the same "
-                                      "alignment")
-        ->type_name("S");
+    ToolCommon::wholeNumber(_sub->add_option("--seed", _seed,
+                                             "Random seed of the first draw (default 1); the same seed gives the "
+                                             "same alignment")
+                                ->type_name("S"),
+                            0, UINT32_MAX);
     _sub->add_flag("--no-graphlets", _noGraphlets, "Compare proteins by their degrees instead of graphlet signatures");
     CLI::Option* prematch = _sub->add_flag("--prematch", _prematch,
                                            "Pair proteins of the same name in advance (default: when at least half "

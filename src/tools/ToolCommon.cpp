@@ -5,10 +5,38 @@
 #include <cstdio>
 #include <cstring>
 
+#include <charconv>
+#include <map>
+
 #include "AlignPipeline.h"
 #include "AlignmentMeasures.h"
 #include "AtomicFile.h"
 #include "RunProgress.h"
+
+namespace
+{
+PlainNetwork::Options& options()
+{
+    static PlainNetwork::Options o;
+    return o;
+}
+
+// The option that names the group of a command's network, by the address of
+// the string it fills: commands on two networks have --group1 and --group2.
+std::map<const std::string*, std::string>& groupOptions()
+{
+    static std::map<const std::string*, std::string> names;
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* sep)
+{
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : sep) + p;
+    return out;
+}
+} // namespace
 
 void ToolCommon::say(const char* command, const std::string& text)
 {
@@ -17,21 +45,70 @@ void ToolCommon::say(const char* command, const std::string& text)
 
 void ToolCommon::addAlignmentArguments(CLI::App* sub, std::string* net, std::string& alignment)
 {
-    sub->add_option("NET1", net[0], "First network: .sif, .ntw, .gw (LEDA) or else an edge list")->required();
+    sub->add_option("NET1", net[0], "First network: SIF, NTW, LEDA, edge list, CSV, PSI-MITAB, STRING links or GraphML, gzip-compressed or not (see --format)")->required();
     sub->add_option("NET2", net[1], "Second network")->required();
     sub->add_option("ALIGNMENT", alignment,
                     "kestan's results report (STATE.txt) or pairs, two names a line, either network first")
         ->required();
 }
 
+std::string ToolCommon::formatHelp(const char* what)
+{
+    return std::string("Read ") + what + " as " + NetworkFormat::knownNames() +
+           " (default: by extension, .sif .ntw .gw .csv .graphml, and by content: GraphML, LEDA, PSI-MITAB, STRING "
+           "links, CSV; anything else is an edge list, tab-separated when its first line has a tab). gzip-compressed "
+           "files are told by their first bytes and read as they are";
+}
+
+void ToolCommon::wholeNumber(CLI::Option* option, unsigned long long lo, unsigned long long hi)
+{
+    const std::string name = option->get_name();
+    option->check(
+        [lo, hi](const std::string& text) {
+            unsigned long long v = 0;
+            const char* end = text.data() + text.size();
+            auto r = std::from_chars(text.data(), end, v);
+            if (!text.empty() && r.ec == std::errc() && r.ptr == end && v >= lo && v <= hi)
+                return std::string();
+            return "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not \"" +
+                   text + "\"";
+        },
+        "");
+}
+
+const PlainNetwork::Options& ToolCommon::readOptions()
+{
+    return options();
+}
+
+void ToolCommon::addReadOptions(CLI::App* sub)
+{
+    PlainNetwork::Options& o = options();
+    sub->add_option("--taxon", o.taxon,
+                    "PSI-MITAB and STRING files: keep only the interactions whose two proteins are of one of these "
+                    "taxa (NCBI taxon ids, comma-separated, e.g. 9606 or 4932,9606)")
+        ->type_name("ID");
+    wholeNumber(sub->add_option("--min-score", o.minScore,
+                                "STRING links: keep only the links of at least this combined score (0 to 1000)")
+                    ->type_name("S"),
+                0, 1000);
+}
+
 void ToolCommon::addFormatOptions(CLI::App* sub, std::string& format, std::string& group1, std::string& group2)
 {
-    sub->add_option("--format", format, "Read both networks as sif, ntw, gw or el whatever their extensions")
-        ->type_name("F");
+    sub->add_option("--format", format, formatHelp("both networks"))->type_name("F");
+    groupOptions()[&group1] = "--group1";
+    groupOptions()[&group2] = "--group2";
     sub->add_option("--group1", group1, "The group to read from NET1 when it is an NTW file with two")
         ->type_name("NAME");
     sub->add_option("--group2", group2, "The group to read from NET2 when it is an NTW file with two")
         ->type_name("NAME");
+    addReadOptions(sub);
+}
+
+bool ToolCommon::namesWithoutBlanks(const char* command, const std::string& path, const PlainNetwork& net)
+{
+    return AlignPipeline::namesWithoutBlanks(command, path, net);
 }
 
 bool ToolCommon::choosePrematch(const char* command, const PlainNetwork& net1, const PlainNetwork& net2, int forced)
@@ -45,18 +122,23 @@ bool ToolCommon::choosePrematch(const char* command, const PlainNetwork& net1, c
 bool ToolCommon::readNetwork(const char* command, const std::string& path, const std::string& format,
                              const std::string& group, PlainNetwork& net, bool keepDirections)
 {
-    NetworkFormat::Kind kind = NetworkFormat::fromPath(path);
-    if (!format.empty() && !NetworkFormat::fromName(format, kind))
-    {
-        say(command, "unknown format \"" + format + "\" (known: sif, ntw, gw, el)");
-        return false;
-    }
+    PlainNetwork::Options o = options();
+    o.group = group;
     std::string error;
-    if (!net.read(path, kind, group, error))
+    if (!net.read(path, format, o, error))
     {
+        if (error.size() >= PlainNetwork::kPickGroup.size() &&
+            error.compare(error.size() - PlainNetwork::kPickGroup.size(), std::string::npos, PlainNetwork::kPickGroup) == 0)
+        {
+            auto it = groupOptions().find(&group);
+            error += " with " + (it == groupOptions().end() ? std::string("--group") : it->second);
+        }
         say(command, error);
         return false;
     }
+    if (net.readAsNotable || !net.notes.empty() || !net.skipped.empty())
+        say(command, path + ": read as " + net.readAs + (net.notes.empty() ? "" : "; " + joined(net.notes, "; ")) +
+                         (net.skipped.empty() ? "" : "; skipped " + joined(net.skipped, ", ")));
     if (keepDirections)
     {
         PlainNetwork tally;

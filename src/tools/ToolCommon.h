@@ -9,6 +9,7 @@
 namespace CLI
 {
 class App;
+class Option;
 }
 
 class ToolCommon
@@ -18,14 +19,29 @@ class ToolCommon
     static void say(const char* command, const std::string& text);
     // NET1, NET2 and ALIGNMENT, the arguments of a command on an alignment.
     static void addAlignmentArguments(CLI::App* sub, std::string* net, std::string& alignment);
-    // --format, --group1 and --group2, for reading NET1 and NET2.
+    // --format, --group1 and --group2, for reading NET1 and NET2, and the
+    // options of addReadOptions.
     static void addFormatOptions(CLI::App* sub, std::string& format, std::string& group1, std::string& group2);
-    // Reads `path` in the format named by `format` (empty: by extension).
-    // On failure says why and returns false. Says what reading it as an
-    // undirected simple graph dropped, or with `keepDirections` only the
-    // self-loops and repeated interactions.
+    // --taxon and --min-score, which every network read in this run obeys
+    // (one subcommand runs per process).
+    static void addReadOptions(CLI::App* sub);
+    // What those options asked for.
+    static const PlainNetwork::Options& readOptions();
+    // The help text of --format.
+    static std::string formatHelp(const char* what);
+    // A check that the option's value is a whole number from `lo` to `hi`,
+    // saying the range when it is not.
+    static void wholeNumber(CLI::Option* option, unsigned long long lo, unsigned long long hi);
+    // Reads `path` in the format named by `format` (empty: by its name and
+    // content). On failure says why and returns false. Says what it was read
+    // as when that is more than its name says, what was skipped, and what
+    // reading it as an undirected simple graph dropped, or with
+    // `keepDirections` only the self-loops and repeated interactions.
     static bool readNetwork(const char* command, const std::string& path, const std::string& format,
                             const std::string& group, PlainNetwork& net, bool keepDirections = false);
+    // False, saying so, when a protein name holds a blank (as a tab-separated
+    // file or GraphML allows): the files made for kestan split on blanks.
+    static bool namesWithoutBlanks(const char* command, const std::string& path, const PlainNetwork& net);
     // Whether to pair proteins of the same name in advance. `forced` above 0
     // (--prematch) or below (--no-prematch) decides; otherwise only when at
     // least half the proteins of the smaller network have a namesake in the

@@ -394,7 +394,8 @@ def test_networks_that_cannot_be_aligned_raise_value_error(g, message):
 
 
 @pytest.mark.parametrize("text, name, message", [
-    ("<graphml><graph/></graphml>\n", "net.graphml", "unknown network format"),
+    ("<gexf><graph/></gexf>\n", "net.gexf", "unknown network format"),
+    ("<?xml version='1.0'?>\n<gexf><graph/></gexf>\n", "net.xml", "XML but has no <graphml> element"),
     ("A B\nC\n", "net.txt", "one name only"),
     ("LEDA.GRAPH\nstring\nshort\n-2\n3\n|{a}|\n", "net.gw", "ends after 1 of 3 nodes"),
 ])

@@ -1,6 +1,7 @@
 #include "NetworkFormat.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "TextUtils.h"
 
@@ -14,6 +15,14 @@ bool NetworkFormat::fromName(const std::string& n, Kind& kind)
         kind = LEDA;
     else if (n == "el" || n == "edgelist")
         kind = EDGE_LIST;
+    else if (n == "csv")
+        kind = CSV;
+    else if (n == "mitab" || n == "psimitab" || n == "psi-mitab")
+        kind = MITAB;
+    else if (n == "string")
+        kind = STRING_LINKS;
+    else if (n == "graphml")
+        kind = GRAPHML;
     else
         return false;
     return true;
@@ -31,8 +40,80 @@ const char* NetworkFormat::name(Kind kind)
         return "gw";
     case EDGE_LIST:
         break;
+    case CSV:
+        return "csv";
+    case MITAB:
+        return "mitab";
+    case STRING_LINKS:
+        return "string";
+    case GRAPHML:
+        return "graphml";
     }
     return "el";
+}
+
+const char* NetworkFormat::knownNames()
+{
+    return "sif, ntw, gw, el, csv, mitab, string, graphml";
+}
+
+const char* NetworkFormat::describe(Kind kind)
+{
+    switch (kind)
+    {
+    case SIF:
+        return "SIF";
+    case NTW:
+        return "NTW";
+    case LEDA:
+        return "LEDA";
+    case EDGE_LIST:
+        break;
+    case CSV:
+        return "CSV";
+    case MITAB:
+        return "PSI-MITAB";
+    case STRING_LINKS:
+        return "STRING links";
+    case GRAPHML:
+        return "GraphML";
+    }
+    return "an edge list";
+}
+
+NetworkFormat::Kind NetworkFormat::fromReadPath(const std::string& path, bool& known)
+{
+    std::string p = path;
+    for (const char* z : {".gz", ".gzip"})
+    {
+        const size_t n = strlen(z);
+        if (p.size() > n)
+        {
+            std::string tail = p.substr(p.size() - n);
+            strToLower(tail);
+            if (tail == z)
+            {
+                p.resize(p.size() - n);
+                break;
+            }
+        }
+    }
+    known = true;
+    const size_t slash = p.find_last_of('/');
+    const size_t dot = p.find_last_of('.');
+    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : p.substr(dot + 1);
+    strToLower(ext);
+    if (ext == "csv")
+        return CSV;
+    if (ext == "graphml" || ext == "xml")
+        return GRAPHML;
+    if (ext == "mitab")
+        return MITAB;
+    if (ext == "el" || ext == "tsv" || ext == "tab")
+        return EDGE_LIST;
+    const Kind k = fromPath(p);
+    known = k != EDGE_LIST;
+    return k;
 }
 
 NetworkFormat::Kind NetworkFormat::fromPath(const std::string& path)
@@ -69,6 +150,48 @@ NetworkFormat::SifType NetworkFormat::sifType(const std::string& t)
     if (t == "undirectededge" || t == "undirected" || t == "u")
         return SIF_UNDIRECTED;
     return SIF_UNKNOWN;
+}
+
+NetworkFormat::SifType NetworkFormat::toolsSifType(const std::string& t)
+{
+    const SifType own = sifType(t);
+    if (own != SIF_UNKNOWN)
+        return own;
+    static const char* const kUsual[] = {"pp",        "pd",           "pr",          "rc",           "cr",
+                                         "cc",        "gl",           "pm",          "mp",           "rr",
+                                         "ppi",       "interacts",    "interacts-with", "interacts_with",
+                                         "interacts with", "in-complex-with", "neighbor-of", "binds",
+                                         "physical",  "genetic",      "association", "interaction"};
+    for (const char* u : kUsual)
+        if (t == u)
+            return SIF_UNDIRECTED;
+    return SIF_UNKNOWN;
+}
+
+bool NetworkFormat::headerWords(const std::string& a, const std::string& b)
+{
+    auto word = [](const std::string& field) {
+        std::string w;
+        for (unsigned char c : field)
+            if (isalnum(c))
+                w += char(tolower(c));
+        static const char* const kWhole[] = {"source", "target", "from", "to", "src", "dst", "dest", "tgt",
+                                             "destination", "head", "tail"};
+        for (const char* k : kWhole)
+            if (w == k)
+                return true;
+        static const char* const kStems[] = {"node",   "protein", "gene",   "interactor", "id",
+                                             "name",   "partner", "symbol", "uniprot",    "participant",
+                                             "entrez", "vertex",  "officialsymbolinteractor",
+                                             "entrezgeneinteractor", "idinteractor", "idsinteractor"};
+        static const char* const kEnds[] = {"", "1", "2", "a", "b", "s"};
+        for (const char* s : kStems)
+            for (const char* e : kEnds)
+                if (w == std::string(s) + e)
+                    return true;
+        return false;
+    };
+    return word(a) && word(b);
 }
 
 unsigned NetworkFormat::splitTokens(const std::string& line, std::string* tokens, unsigned maxTokens)

@@ -1,39 +1,79 @@
 #include "PlainNetwork.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+
+#include "CsvReader.h"
+#include "FormatGuess.h"
+#include "GraphmlReader.h"
+#include "InputText.h"
+#include "MitabReader.h"
+#include "StringLinksReader.h"
+
+const std::string PlainNetwork::kPickGroup = ": pick one";
 
 bool PlainNetwork::read(const std::string& path, NetworkFormat::Kind kind, const std::string& wanted,
                         std::string& error)
 {
+    Options options;
+    options.group = wanted;
+    return _Read(path, &kind, options, error);
+}
+
+bool PlainNetwork::read(const std::string& path, const std::string& format, const Options& options,
+                        std::string& error)
+{
+    NetworkFormat::Kind kind;
+    if (!format.empty() && !NetworkFormat::fromName(format, kind))
+    {
+        _Clear();
+        error = "unknown format \"" + format + "\" (known: " + NetworkFormat::knownNames() + ")";
+        return false;
+    }
+    return _Read(path, format.empty() ? nullptr : &kind, options, error);
+}
+
+namespace
+{
+std::string counted(uint64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+} // namespace
+
+bool PlainNetwork::_Read(const std::string& path, const NetworkFormat::Kind* forced, const Options& options,
+                         std::string& error)
+{
     _Clear();
-    if (!wanted.empty() && kind != NetworkFormat::NTW)
+    InputText text;
+    if (!text.open(path, error))
+        return false;
+    bool known = true;
+    const NetworkFormat::Kind byName = NetworkFormat::fromReadPath(path, known);
+    std::string told;
+    if (forced)
+        kind = *forced;
+    else if (!FormatGuess::tell(path, text.head(), byName, known, kind, told, error))
+        return false;
+
+    if (!options.group.empty() && kind != NetworkFormat::NTW)
     {
         error = "\"" + path + "\" is not an NTW file: it has no groups to pick from";
         return false;
     }
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    if (!options.taxon.empty() && kind != NetworkFormat::MITAB && kind != NetworkFormat::STRING_LINKS)
     {
-        error = "cannot read \"" + path + "\": " + strerror(errno);
+        error = "--taxon keeps the interactions of one species in PSI-MITAB and STRING files; \"" + path +
+                "\" is read as " + NetworkFormat::describe(kind);
         return false;
     }
-    if (S_ISDIR(st.st_mode))
+    if (options.minScore >= 0 && kind != NetworkFormat::STRING_LINKS)
     {
-        error = "cannot read \"" + path + "\": " + strerror(EISDIR);
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        error = "cannot read \"" + path + "\": " + strerror(errno);
+        error = "--min-score keeps the links of STRING files above a combined score; \"" + path + "\" is read as " +
+                NetworkFormat::describe(kind);
         return false;
     }
 
+    std::istream in(&text);
     bool ok = false;
     switch (kind)
     {
@@ -41,7 +81,7 @@ bool PlainNetwork::read(const std::string& path, NetworkFormat::Kind kind, const
         ok = _ReadSIF(in, path, error);
         break;
     case NetworkFormat::NTW:
-        ok = _ReadNTW(in, path, wanted, error);
+        ok = _ReadNTW(in, path, options.group, error);
         break;
     case NetworkFormat::LEDA:
         ok = _ReadLEDA(in, path, error);
@@ -49,10 +89,24 @@ bool PlainNetwork::read(const std::string& path, NetworkFormat::Kind kind, const
     case NetworkFormat::EDGE_LIST:
         ok = _ReadEdgeList(in, path, error);
         break;
+    case NetworkFormat::CSV:
+        ok = CsvReader::read(in, path, *this, error);
+        break;
+    case NetworkFormat::MITAB:
+        ok = MitabReader::read(in, path, options.taxon, *this, error);
+        break;
+    case NetworkFormat::STRING_LINKS:
+        ok = StringLinksReader::read(in, path, options.taxon, options.minScore, *this, error);
+        break;
+    case NetworkFormat::GRAPHML:
+        ok = GraphmlReader::read(text, path, *this, error);
+        break;
     }
-    if (ok && in.bad())
+    // Damaged or binary data ends the text early: whatever was read of it
+    // does not count.
+    if (!text.error().empty())
     {
-        error = "cannot read \"" + path + "\": " + strerror(EIO);
+        error = text.error();
         ok = false;
     }
     if (!ok)
@@ -60,8 +114,52 @@ bool PlainNetwork::read(const std::string& path, NetworkFormat::Kind kind, const
         _Clear();
         return false;
     }
+    settleFirstLine();
+
+    readAs = NetworkFormat::describe(kind);
+    if (!version.empty())
+        readAs += " " + version;
+    if (tabSeparated)
+        readAs += " (tab-separated)";
+    if (!text.compression().empty())
+        readAs = kind == NetworkFormat::EDGE_LIST ? "a " + text.compression() + "-compressed " + readAs.substr(3)
+                                                  : text.compression() + "-compressed " + readAs;
+    // Tabs are worth a word only where they kept a name whole.
+    bool blankNames = false;
+    for (size_t i = 0; tabSeparated && !blankNames && i < names.size(); ++i)
+        blankNames = names[i].find(' ') != std::string::npos;
+    readAsNotable = !text.compression().empty() || blankNames || !version.empty() || kind != byName ||
+                    kind >= NetworkFormat::CSV;
+    if (!told.empty())
+        notes.insert(notes.begin(), told);
+    if (text.byteOrderMark())
+        skipped.push_back("a UTF-8 byte-order mark");
+    if (text.crLines())
+        notes.push_back(counted(text.crLines(), "line", "lines") + " ended by CR alone (old Mac line ends)");
     finish();
     return true;
+}
+
+void PlainNetwork::holdFirstLine(const std::string& a, const std::string& b, bool directed)
+{
+    _heldA = a;
+    _heldB = b;
+    _heldDirected = directed;
+    _held = true;
+}
+
+void PlainNetwork::settleFirstLine()
+{
+    if (!_held)
+        return;
+    _held = false;
+    if (find(_heldA) < 0 && find(_heldB) < 0)
+    {
+        skipped.push_back("the header line (" + _heldA + ", " + _heldB + ")");
+        return;
+    }
+    const uint32_t u = addNode(_heldA), v = addNode(_heldB);
+    addInteraction(u, v, _heldDirected);
 }
 
 void PlainNetwork::_Clear()
@@ -71,6 +169,13 @@ void PlainNetwork::_Clear()
     directions.clear();
     interactions = selfLoops = repeated = oneWay = unknownTypes = sifAloneLines = sifMultiTargetLines = 0;
     group.clear();
+    kind = NetworkFormat::EDGE_LIST;
+    readAs.clear();
+    readAsNotable = tabSeparated = false;
+    version.clear();
+    notes.clear();
+    skipped.clear();
+    _held = false;
     _index.clear();
     _records.clear();
 }
@@ -128,14 +233,6 @@ int64_t PlainNetwork::find(const std::string& name) const
     auto it = _index.find(name);
     return it == _index.end() ? -1 : int64_t(it->second);
 }
-
-namespace
-{
-std::string counted(uint64_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-} // namespace
 
 std::string PlainNetwork::droppedSummary() const
 {

@@ -14,10 +14,26 @@
 class PlainNetwork
 {
   public:
-    // Reads a whole file. `group` picks the group of an NTW file (it may be
-    // empty when the file holds one group only) and must be empty for the
-    // other formats. On failure returns false with `error` set to one line
-    // (no line feed) and leaves the network empty.
+    // What a read keeps beside the format.
+    struct Options
+    {
+        std::string group;       // the group of an NTW file of two
+        std::string taxon;       // PSI-MITAB, STRING: taxon ids, comma-separated; "" keeps all
+        long long minScore = -1; // STRING: the least combined score kept; -1 keeps all
+    };
+
+    // How the error for an NTW file of several groups and none picked ends;
+    // the caller adds the option that picks one.
+    static const std::string kPickGroup;
+
+    // Reads a whole file, gzip-compressed or not, in the format `format`
+    // names ("sif", "el", ... ; empty: by its name and content). On failure
+    // returns false with `error` set to one line (no line feed) and leaves
+    // the network empty.
+    bool read(const std::string& path, const std::string& format, const Options& options, std::string& error);
+    // Reads a whole file as `kind` whatever its name and content. `group`
+    // picks the group of an NTW file (it may be empty when the file holds one
+    // group only) and must be empty for the other formats.
     bool read(const std::string& path, NetworkFormat::Kind kind, const std::string& group, std::string& error);
 
     // Building by hand: names first seen get the next index; then finish().
@@ -55,7 +71,30 @@ class PlainNetwork
     uint64_t sifMultiTargetLines = 0;
     std::string group;         // the NTW group read
 
+    // What the file was read as, e.g. "gzip-compressed PSI-MITAB 2.7" or "an
+    // edge list (tab-separated)".
+    NetworkFormat::Kind kind = NetworkFormat::EDGE_LIST;
+    std::string readAs;
+    // Whether readAs says more than the format the file's name gives (a
+    // compression, tabs, a format told by content, a version).
+    bool readAsNotable = false;
+    // What reading chose, one phrase each ("names from columns 1 and 2
+    // without their database: uniprotkb (120 proteins)", ...), and what it
+    // passed over ("the header line", "3 rows with a missing interactor").
+    std::vector<std::string> notes, skipped;
+    // Set by the readers: how the format's text was written.
+    bool tabSeparated = false;
+    std::string version;
+
+    // A first line whose two names look like column names: kept aside until
+    // the rest is read, and taken as a header (and noted) only when neither
+    // name occurs anywhere else; `directed` as addInteraction.
+    void holdFirstLine(const std::string& a, const std::string& b, bool directed);
+    void settleFirstLine();
+
   private:
+    bool _Read(const std::string& path, const NetworkFormat::Kind* forced, const Options& options,
+               std::string& error);
     struct Record
     {
         uint32_t lo, hi;
@@ -67,6 +106,8 @@ class PlainNetwork
     bool _ReadLEDA(std::istream& in, const std::string& path, std::string& error);
     void _Clear();
 
+    std::string _heldA, _heldB;
+    bool _held = false, _heldDirected = false;
     std::unordered_map<std::string, uint32_t> _index;
     std::vector<Record> _records;
 };

@@ -38,6 +38,45 @@ bool nextWord(const std::string& line, size_t& pos, std::string& word)
     return true;
 }
 
+// The tab-separated fields of `line` from `pos` on, blanks around each
+// trimmed; empty fields are passed over. False when none is left.
+bool nextField(const std::string& line, size_t& pos, std::string& field)
+{
+    while (pos < line.size())
+    {
+        size_t end = line.find('\t', pos);
+        if (end == std::string::npos)
+            end = line.size();
+        size_t a = pos, b = end;
+        pos = end < line.size() ? end + 1 : end;
+        while (a < b && isspace((unsigned char)line[a]))
+            ++a;
+        while (b > a && isspace((unsigned char)line[b - 1]))
+            --b;
+        if (a < b)
+        {
+            field.assign(line, a, b - a);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Files whose first line of data holds a tab are split on tabs only, so that
+// names may hold blanks (as Cytoscape writes SIF).
+bool nextItem(const std::string& line, size_t& pos, std::string& item, bool tabs)
+{
+    return tabs ? nextField(line, pos, item) : nextWord(line, pos, item);
+}
+
+bool blankLine(const std::string& line)
+{
+    for (unsigned char c : line)
+        if (!isspace(c))
+            return false;
+    return true;
+}
+
 std::string trimmed(const std::string& line)
 {
     size_t a = 0, b = line.size();
@@ -55,11 +94,17 @@ bool PlainNetwork::_ReadSIF(std::istream& in, const std::string& path, std::stri
 {
     std::string line, word, source, type;
     unsigned lineNo = 0;
+    bool decided = false, tabs = false;
     while (std::getline(in, line))
     {
         ++lineNo;
+        if (!decided && !blankLine(line))
+        {
+            decided = true;
+            tabs = tabSeparated = line.find('\t') != std::string::npos;
+        }
         size_t pos = 0;
-        if (!nextWord(line, pos, source))
+        if (!nextItem(line, pos, source, tabs))
             continue;
         fixProteinName(source);
         if (source.empty())
@@ -67,17 +112,17 @@ bool PlainNetwork::_ReadSIF(std::istream& in, const std::string& path, std::stri
             error = at(path, lineNo) + kEmptyName;
             return false;
         }
-        if (!nextWord(line, pos, type))
+        if (!nextItem(line, pos, type, tabs))
         {
             addNode(source);
             ++sifAloneLines;
             continue;
         }
         strToLower(type);
-        const NetworkFormat::SifType t = NetworkFormat::sifType(type);
+        const NetworkFormat::SifType t = NetworkFormat::toolsSifType(type);
         unsigned targets = 0;
         const uint32_t u = addNode(source);
-        while (nextWord(line, pos, word))
+        while (nextItem(line, pos, word, tabs))
         {
             fixProteinName(word);
             if (word.empty())
@@ -144,7 +189,7 @@ bool PlainNetwork::_ReadNTW(std::istream& in, const std::string& path, const std
     else if (groups.size() > 1)
     {
         error =
-            "\"" + path + "\" holds " + std::to_string(groups.size()) + " groups (" + list + "): pick one with --group";
+            "\"" + path + "\" holds " + std::to_string(groups.size()) + " groups (" + list + ")" + kPickGroup;
         return false;
     }
     else
@@ -166,6 +211,7 @@ bool PlainNetwork::_ReadEdgeList(std::istream& in, const std::string& path, std:
 {
     std::string line, tok[2];
     unsigned lineNo = 0;
+    bool first = true, tabs = false;
     while (std::getline(in, line))
     {
         ++lineNo;
@@ -176,12 +222,20 @@ bool PlainNetwork::_ReadEdgeList(std::istream& in, const std::string& path, std:
                 line.resize(i);
                 break;
             }
-        unsigned n = NetworkFormat::splitTokens(line, tok, 2);
+        if (first && !blankLine(line))
+            tabs = tabSeparated = line.find('\t') != std::string::npos;
+        unsigned n = 0;
+        size_t pos = 0;
+        while (n < 2 && nextItem(line, pos, tok[n], tabs))
+            ++n;
         if (n == 0)
             continue;
         if (n == 1)
         {
-            error = at(path, lineNo) + "one name only, an interaction needs two";
+            error = at(path, lineNo) +
+                    (tabs && line.find('\t') == std::string::npos
+                         ? "no tab, though the file is tab-separated (its first line is): names may hold blanks there"
+                         : "one name only, an interaction needs two");
             return false;
         }
         fixProteinName(tok[0]);
@@ -191,8 +245,14 @@ bool PlainNetwork::_ReadEdgeList(std::istream& in, const std::string& path, std:
             error = at(path, lineNo) + kEmptyName;
             return false;
         }
-        const uint32_t u = addNode(tok[0]), v = addNode(tok[1]);
-        addInteraction(u, v, false);
+        if (first && NetworkFormat::headerWords(tok[0], tok[1]))
+            holdFirstLine(tok[0], tok[1], false);
+        else
+        {
+            const uint32_t u = addNode(tok[0]), v = addNode(tok[1]);
+            addInteraction(u, v, false);
+        }
+        first = false;
     }
     return true;
 }
