@@ -15,9 +15,14 @@ kestan_require_pkg(SDL2 sdl2 libsdl2-dev)
 kestan_require_pkg(LZF liblzf liblzf-dev)
 kestan_require_pkg(MURMUR libmurmurhash libmurmurhash-dev)
 find_package(Threads REQUIRED)
+# GO annotation files come gzipped as often as not.
+find_package(ZLIB)
+if(NOT ZLIB_FOUND)
+  message(FATAL_ERROR "zlib not found: install the Debian package 'zlib1g-dev' (or run tools/install-deps.sh)")
+endif()
 
 add_library(kestan_deps INTERFACE)
-target_link_libraries(kestan_deps INTERFACE PkgConfig::SDL2 PkgConfig::LZF PkgConfig::MURMUR Threads::Threads m)
+target_link_libraries(kestan_deps INTERFACE PkgConfig::SDL2 PkgConfig::LZF PkgConfig::MURMUR ZLIB::ZLIB Threads::Threads m)
 add_library(kestan::deps ALIAS kestan_deps)
 
 # Header-only; the companion program's command line.

@@ -14,7 +14,7 @@
 
 #include "AlignmentMeasures.h"
 #include "ConservedGraph.h"
-#include "ExportCommand.h"
+#include "GraphExport.h"
 #include "GraphLayout.h"
 #include "PlainNetwork.h"
 #include "ReportPage.h"
@@ -181,7 +181,7 @@ TEST(ReportPage, EscapesNamesForScriptsAndXml)
             EXPECT_EQ(ReportPage::jsonString(c.in), c.json);
         }
         size_t replaced = 0;
-        EXPECT_EQ(ExportCommand::xmlText(c.in, replaced), c.xml);
+        EXPECT_EQ(GraphExport::xmlText(c.in, replaced), c.xml);
         EXPECT_EQ(replaced, c.replaced);
     }
     EXPECT_EQ(ReportPage::htmlText("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");

@@ -206,7 +206,7 @@ std::string ReportPage::html(const Input& in)
     h += "<section id=\"run\">\n<h2>Course of the run</h2>\n";
     if (in.log && !in.log->empty())
     {
-        std::string svg = PlotCommand::svg(*in.log, false, in.logFile);
+        std::string svg = RunPlot::svg(*in.log, false, in.logFile);
         if (svg.rfind("<?xml", 0) == 0)
             svg.erase(0, svg.find('\n') + 1);
         h += "<div class=\"plot\">" + svg + "</div>\n";

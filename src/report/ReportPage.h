@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PlotCommand.h"
+#include "RunPlot.h"
 
 class AlignmentMeasures;
 class PlainNetwork;
@@ -30,7 +30,7 @@ class ReportPage
         const AlignmentMeasures* measures = nullptr;
         bool withTruth = false;       // measures hold NC
         std::string alignmentFile;
-        const std::vector<PlotCommand::Row>* log = nullptr; // none: no run panels
+        const std::vector<RunPlot::Row>* log = nullptr; // none: no run panels
         std::string logFile;
         size_t maxDrawn = kMaxDrawn;
     };
