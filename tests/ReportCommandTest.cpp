@@ -239,7 +239,7 @@ TEST_F(ReportCommand, PageHoldsTheMeasuresTheRunAndTheCut)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string cut = readFile("cut.html");
     EXPECT_NE(cut.find("<strong>Cut to 25 proteins</strong>"), std::string::npos);
-    EXPECT_NE(cut.find("No statistics log was given"), std::string::npos);
+    EXPECT_NE(cut.find("No record of the run was given"), std::string::npos);
     EXPECT_EQ(cut.find("<th>NC</th>"), std::string::npos);
 
     // A log that is not one: plot's message, and no page.
