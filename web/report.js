@@ -347,22 +347,33 @@
   // screen, so fewer fit when zoomed out. The chosen pair and search matches
   // come first, then the pairs of most conserved interactions.
   var labelled = cy.collection();
+  // Each label's width on the screen, measured once in the graph's font, with
+  // the room the library's own label box takes beyond the glyphs.
+  var labelPx = new Float32Array(nodes.length), measure = document.createElement('canvas').getContext('2d');
+  measure.font = kLabelPx + 'px ' + cy.nodes()[0].style('font-family');
+  function widthOf(k) {
+    if (!labelPx[k]) {
+      var pr = pairs[nodes[k]];
+      labelPx[k] = 1.3 * Math.max(measure.measureText(pr[0]).width, measure.measureText(pr[1]).width) + 8;
+    }
+    return labelPx[k];
+  }
   function placeLabels() {
     var z = cy.zoom(), fs = kLabelPx / z, ext = cy.extent();
-    var width = fs * 0.62, height = fs * 2.5, gap = 7 / z;
+    var height = fs * 2.6, gap = 7 / z;
     var cand = [];
     cy.nodes().forEach(function (n) {
       var p = n.position();
       if (p.x < ext.x1 - 100 / z || p.x > ext.x2 + 100 / z || p.y < ext.y1 - 100 / z || p.y > ext.y2 + 100 / z) return;
       var prio = n.selected() ? 2 : n.hasClass('match') ? 1 : 0;
-      cand.push({ n: n, x: p.x, y: p.y, prio: prio, deg: n.data('deg'), len: Math.max(pairs[n.data('pair')][0].length, pairs[n.data('pair')][1].length) });
+      cand.push({ n: n, x: p.x, y: p.y, prio: prio, deg: n.data('deg'), w: widthOf(Number(n.id().slice(1))) / z });
     });
     cand.sort(function (a, b) { return b.prio - a.prio || b.deg - a.deg; });
-    var cellW = width * 24, cellH = height + gap, grid = new Map(), chosen = [];
+    var cellW = 120 / z, cellH = height + gap, grid = new Map(), chosen = [];
     function key(i, j) { return i * 65536 + j; }
     // A label's box: centred under its node; nodes are 14 wide.
     for (var k = 0; k < cand.length && chosen.length < 400; ++k) {
-      var c = cand[k], w = Math.max(c.len * width, 14) / 2;
+      var c = cand[k], w = Math.max(c.w, 14) / 2;
       var bx0 = c.x - w, bx1 = c.x + w, by0 = c.y - 7, by1 = c.y + 7 + gap + height;
       var i0 = Math.floor(bx0 / cellW), i1 = Math.floor(bx1 / cellW), j0 = Math.floor(by0 / cellH), j1 = Math.floor(by1 / cellH);
       var free = true;
