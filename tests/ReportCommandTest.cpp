@@ -287,3 +287,35 @@ TEST_F(ReportCommand, BadAlignmentGetsEvalsMessagesAndLeavesTheEarlierFile)
         }
     }
 }
+
+TEST_F(ReportCommand, EvidenceFilesThatCannotBeUsedStopThePageWithOneLine)
+{
+    const std::string a = kExamples + "netA.sif", b = kExamples + "netB.sif";
+    writeFile("one.aln", "PA000\tQB001\n");
+    writeFile("go.txt", "PA000 GO:0006412\n");
+    writeFile("nothing.txt", "no annotations here at all\n");
+    writeFile("bad.course", "start 0 2\n");
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"--go1 alone", {"--go1", "go.txt"}, "--go1 and --go2 go together"},
+        {"a GO file of no annotation", {"--go1", "go.txt", "--go2", "nothing.txt"},
+         "\"nothing.txt\" holds no GO annotation of a protein of the network (line 1 is neither"},
+        {"a missing bitscore file", {"--bitscores", "none.tsv"}, "none.tsv"},
+        {"a course that is not one", {"--course", "bad.course"}, "\"bad.course\" line 1: expected PHASE SECONDS EC"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeFile("earlier.html", "an earlier page\n");
+        std::vector<std::string> args = {"report", a, b, "one.aln", "-o", "earlier.html"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = runTools(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(readFile("earlier.html"), "an earlier page\n");
+    }
+}
