@@ -132,29 +132,41 @@ TEST(GraphLayout, SpreadsEveryNodeApartTheSameWayEachTime)
             if (r + 1 < 40)
                 grid.emplace_back(r * 40 + c, (r + 1) * 40 + c);
         }
+    // igraph's layouts on the star alone (DrL takes seconds on the grid), and
+    // with nodes that may nearly coincide: its forces do not keep them apart.
+    const GraphLayout::Method methods[] = {GraphLayout::Method::Own, GraphLayout::Method::IgraphFR,
+                                           GraphLayout::Method::IgraphDrL};
     for (const auto& g : {std::make_pair(61u, &star), std::make_pair(1600u, &grid)})
-    {
-        SCOPED_TRACE(std::to_string(g.first) + " nodes");
-        const auto xy = GraphLayout::of(g.first, *g.second, 45);
-        ASSERT_EQ(xy.size(), g.first);
-        EXPECT_EQ(GraphLayout::of(g.first, *g.second, 45), xy);
-        double nearest = 1e300, edgeLength = 0;
-        for (uint32_t a = 0; a < xy.size(); ++a)
+        for (const GraphLayout::Method method : methods)
         {
-            ASSERT_TRUE(std::isfinite(xy[a].first) && std::isfinite(xy[a].second));
-            for (uint32_t b = a + 1; b < xy.size(); ++b)
-                nearest = std::min(nearest, std::hypot(xy[a].first - xy[b].first, xy[a].second - xy[b].second));
+            const bool own = method == GraphLayout::Method::Own;
+            if (!own && g.first > 100)
+                continue;
+            SCOPED_TRACE(std::to_string(g.first) + " nodes, layout " + std::to_string(int(method)));
+            const auto xy = GraphLayout::of(g.first, *g.second, 45, 0, method);
+            ASSERT_EQ(xy.size(), g.first);
+            EXPECT_EQ(GraphLayout::of(g.first, *g.second, 45, 0, method), xy);
+            double nearest = 1e300, edgeLength = 0;
+            for (uint32_t a = 0; a < xy.size(); ++a)
+            {
+                ASSERT_TRUE(std::isfinite(xy[a].first) && std::isfinite(xy[a].second));
+                for (uint32_t b = a + 1; b < xy.size(); ++b)
+                    nearest = std::min(nearest, std::hypot(xy[a].first - xy[b].first, xy[a].second - xy[b].second));
+            }
+            for (const auto& e : *g.second)
+                edgeLength +=
+                    std::hypot(xy[e.first].first - xy[e.second].first, xy[e.first].second - xy[e.second].second);
+            edgeLength /= double(g.second->size());
+            // No two nodes on top of each other (where a large grid folds, two may
+            // come within a node's width); interactions near the spacing asked for
+            // (a star's longer: its leaves need a circle of room).
+            if (own)
+            {
+                EXPECT_GT(nearest, 45 * 0.1);
+            }
+            EXPECT_GT(edgeLength, 45 * 0.5);
+            EXPECT_LT(edgeLength, 45 * 4.0);
         }
-        for (const auto& e : *g.second)
-            edgeLength += std::hypot(xy[e.first].first - xy[e.second].first, xy[e.first].second - xy[e.second].second);
-        edgeLength /= double(g.second->size());
-        // No two nodes on top of each other (where a large grid folds, two may
-        // come within a node's width); interactions near the spacing asked for
-        // (a star's longer: its leaves need a circle of room).
-        EXPECT_GT(nearest, 45 * 0.1);
-        EXPECT_GT(edgeLength, 45 * 0.5);
-        EXPECT_LT(edgeLength, 45 * 4.0);
-    }
 }
 
 TEST(ReportPage, EscapesNamesForScriptsAndXml)

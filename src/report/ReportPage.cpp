@@ -190,7 +190,7 @@ std::string ReportPage::html(const Input& in)
     std::vector<std::pair<uint32_t, uint32_t>> local;
     for (const auto& e : graph.edges)
         local.emplace_back(position[e.first], position[e.second]);
-    const auto xy = GraphLayout::of(uint32_t(graph.nodes.size()), local, kSpacing);
+    const auto xy = GraphLayout::of(uint32_t(graph.nodes.size()), local, kSpacing, 0, in.layout);
     char buf[48];
     for (size_t k = 0; k < xy.size(); ++k)
     {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GraphLayout.h"
 #include "RunPlot.h"
 
 class AlignmentMeasures;
@@ -39,6 +40,7 @@ class ReportPage
         // none or empty: the page shows kestan's log alone and says so.
         const std::vector<RunPlot::CoursePoint>* course = nullptr;
         size_t maxDrawn = kMaxDrawn;
+        GraphLayout::Method layout = GraphLayout::Method::Own;
         // Evidence per pair, when given: BLAST bitscores between net[0] and
         // net[1] (BitscoreTable::scores by net[0], net[1] index), and the GO
         // annotations of net[0] and of net[1] (either may be missing).

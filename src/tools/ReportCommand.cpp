@@ -44,6 +44,11 @@ ReportCommand::ReportCommand(CLI::App& app) : _maxDrawn(ReportPage::kMaxDrawn)
         ->type_name("N")
         ->check(CLI::Range(size_t(1), size_t(100000)))
         ->capture_default_str();
+    _sub->add_option("--layout", _layout,
+                     "How the graph is laid out: own (the default: fewest crossings and overlaps on real "
+                     "alignments), fr (igraph's Fruchterman-Reingold, faster) or drl (igraph's DrL)")
+        ->type_name("L")
+        ->check(CLI::IsMember({"own", "fr", "drl"}));
     ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
 }
 
@@ -145,5 +150,8 @@ int ReportCommand::run()
     page.log = _log.empty() ? nullptr : &rows;
     page.logFile = _log;
     page.maxDrawn = _maxDrawn;
+    page.layout = _layout == "fr"    ? GraphLayout::Method::IgraphFR
+                  : _layout == "drl" ? GraphLayout::Method::IgraphDrL
+                                     : GraphLayout::Method::Own;
     return ToolCommon::writeText(kName, _output, ReportPage::html(page)) ? 0 : 1;
 }

@@ -26,6 +26,7 @@ class ReportCommand
     std::string _course;
     std::string _bitscores;
     std::string _go[2];
+    std::string _layout = "own";
     std::string _output;
     std::string _format;
     std::string _group[2];
