@@ -174,9 +174,11 @@ std::string RunPlot::svg(const std::vector<Row>& rows, bool byTime, const std::s
             s += "<polyline fill=\"none\" stroke=\"" + std::string(se.colour) + "\" stroke-width=\"2\" points=\"" +
                  points + "\"/>\n";
         // Legend inside the panel's top right corner.
-        const int lx = kLeft + plotW - 340, ly = top + 8;
+        // Room for the whole label: about 7 pixels a character at this size.
+        const int boxW = 46 + 7 * int(strlen(se.label)), lx = kLeft + plotW - boxW - 8, ly = top + 8;
         s += "<rect x=\"" + std::to_string(lx) + "\" y=\"" + std::to_string(ly) +
-             "\" width=\"332\" height=\"22\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"#999\"/>\n";
+             "\" width=\"" + std::to_string(boxW) +
+             "\" height=\"22\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"#999\"/>\n";
         s += "<line x1=\"" + std::to_string(lx + 8) + "\" x2=\"" + std::to_string(lx + 32) + "\" y1=\"" +
              std::to_string(ly + 11) + "\" y2=\"" + std::to_string(ly + 11) + "\" stroke=\"" + se.colour +
              "\" stroke-width=\"2\"/>\n";
