@@ -451,6 +451,7 @@
   // A small graph is not blown up past its labels' size.
   view(cy.nodes(), 1.6, false);
   var first = { zoom: cy.zoom(), pan: Object.assign({}, cy.pan()) };
+  report.firstView = first;
   document.getElementById('fit').addEventListener('click', function () { view(cy.nodes(), 1.6); });
   document.getElementById('reset').addEventListener('click', function () {
     search.value = '';

@@ -198,7 +198,7 @@ def evidence_case(browser, tools, problems):
                             " document.getElementById('search-note').textContent]")
         if got != [marked, note]:
             problems.append("searching %r marks %s, expected %s" % (q, got, [marked, note]))
-    first = page.evaluate("kestanReport.cy.zoom()")
+    first = page.evaluate("kestanReport.firstView.zoom")
     # The first view shows the whole drawing, so fit (animated) and reset both come back to it.
     for button in ("fit", "reset"):
         page.evaluate("void kestanReport.cy.zoom(kestanReport.cy.zoom() * 3)")
