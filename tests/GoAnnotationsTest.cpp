@@ -27,10 +27,11 @@ class GoAnnotationsTest : public TempDirTest
     PlainNetwork net;
 };
 
-std::string gaf(const std::string& id, const std::string& symbol, const std::string& qualifier, const std::string& go)
+std::string gaf(const std::string& id, const std::string& symbol, const std::string& qualifier, const std::string& go,
+                const std::string& synonyms = "syn")
 {
-    return "SGD\t" + id + "\t" + symbol + "\t" + qualifier + "\t" + go +
-           "\tPMID:1\tIDA\t\tP\tsome name\tsyn\tprotein\ttaxon:559292\t20200101\tSGD\t\t\n";
+    return "SGD\t" + id + "\t" + symbol + "\t" + qualifier + "\t" + go + "\tPMID:1\tIDA\t\tP\tsome name\t" +
+           synonyms + "\tprotein\ttaxon:559292\t20200101\tSGD\t\t\n";
 }
 
 std::string gzipped(const std::string& text)
@@ -52,7 +53,8 @@ std::string gzipped(const std::string& text)
 
 TEST_F(GoAnnotationsTest, ReadsGafAndTwoColumnsPlainOrGzipped)
 {
-    // Protein 0 by its id, protein 1 by its symbol (its id is unknown), a NOT
+    // Protein 0 by its id, protein 1 by its symbol (its id is unknown),
+    // protein 2 by the last of its synonyms, a NOT
     // row left out, a repeated term kept once, a protein outside the network,
     // one line of neither layout and one with a GO id of six digits.
     const std::string gafText = "!gaf-version: 2.2\n!\n" + gaf("S000000001", "AAA1", "", "GO:0006412") +
@@ -60,7 +62,8 @@ TEST_F(GoAnnotationsTest, ReadsGafAndTwoColumnsPlainOrGzipped)
                                 gaf("S000000001", "AAA1", "enables", "GO:0003735") +
                                 gaf("S009999999", "TFC3", "", "GO:0006412") +
                                 gaf("S000000001", "AAA1", "NOT|enables", "GO:0005515") +
-                                gaf("S000000077", "ZZZ9", "", "GO:0005634") + "just some words here\n" +
+                                gaf("S000000077", "ZZZ9", "", "GO:0005634") +
+                                gaf("S000000078", "YYY1", "", "GO:0005739", "YBL001C|sc1") + "just some words here\n" +
                                 gaf("S000000001", "AAA1", "", "GO:000641") + "\r\n";
     const std::string twoText = "S000000001 GO:0006412\nsc1\tGO:0005634\n\nsc1 GO:0005634\nnobody GO:0000001\n";
     struct Case
@@ -68,13 +71,13 @@ TEST_F(GoAnnotationsTest, ReadsGafAndTwoColumnsPlainOrGzipped)
         const char* what;
         std::string text;
         std::vector<std::vector<uint32_t>> terms;
-        uint64_t unreadable, firstUnreadable, outside, negated, bySymbol;
+        uint64_t unreadable, firstUnreadable, outside, negated, bySymbol, bySynonym;
     } cases[] = {
-        {"GAF", gafText, {{3735, 6412}, {6412}, {}}, 2, 9, 1, 1, 1},
-        {"GAF gzipped", gzipped(gafText), {{3735, 6412}, {6412}, {}}, 2, 9, 1, 1, 1},
-        {"two columns", twoText, {{6412}, {}, {5634}}, 0, 0, 1, 0, 0},
+        {"GAF", gafText, {{3735, 6412}, {6412}, {5739}}, 2, 10, 1, 1, 1, 1},
+        {"GAF gzipped", gzipped(gafText), {{3735, 6412}, {6412}, {5739}}, 2, 10, 1, 1, 1, 1},
+        {"two columns", twoText, {{6412}, {}, {5634}}, 0, 0, 1, 0, 0, 0},
         {"two columns, two gzip members", gzipped("sc1 GO:0005634\n") + gzipped("TFC3 GO:0000002\n"),
-         {{}, {2}, {5634}}, 0, 0, 0, 0, 0},
+         {{}, {2}, {5634}}, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -89,6 +92,7 @@ TEST_F(GoAnnotationsTest, ReadsGafAndTwoColumnsPlainOrGzipped)
         EXPECT_EQ(go.outside, c.outside);
         EXPECT_EQ(go.negated, c.negated);
         EXPECT_EQ(go.bySymbol, c.bySymbol);
+        EXPECT_EQ(go.bySynonym, c.bySynonym);
         const std::string note = go.skippedNote("go.txt");
         EXPECT_EQ(note.empty(), c.unreadable + c.outside + c.negated == 0) << note;
         EXPECT_EQ(note.find('\n'), std::string::npos);
@@ -97,7 +101,7 @@ TEST_F(GoAnnotationsTest, ReadsGafAndTwoColumnsPlainOrGzipped)
     std::string error;
     writeFile("go.txt", gafText);
     ASSERT_TRUE(go.read("go.txt", net, error));
-    EXPECT_EQ(go.skippedNote("go.txt"), "\"go.txt\": skipped 2 lines that are not an annotation (the first: line 9), "
+    EXPECT_EQ(go.skippedNote("go.txt"), "\"go.txt\": skipped 2 lines that are not an annotation (the first: line 10), "
                                         "1 annotation of a protein outside the network, 1 row qualified NOT");
 }
 

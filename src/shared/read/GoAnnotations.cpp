@@ -115,7 +115,7 @@ bool GoAnnotations::parse(const std::string& text, const std::string& path, cons
                           std::string& error)
 {
     terms.assign(net.nodeCount(), {});
-    annotations = annotated = unreadable = firstUnreadable = outside = negated = bySymbol = 0;
+    annotations = annotated = unreadable = firstUnreadable = outside = negated = bySymbol = bySynonym = 0;
     uint64_t lineNo = 0;
     std::vector<std::string> col;
     for (size_t at = 0; at < text.size();)
@@ -170,6 +170,16 @@ bool GoAnnotations::parse(const std::string& text, const std::string& path, cons
             node = net.find(col[1]);
             if (node < 0 && !col[2].empty() && (node = net.find(col[2])) >= 0)
                 ++bySymbol;
+            // Yeast's systematic names (YAL001C) are among the synonyms, "a|b|c".
+            for (size_t from = 0; node < 0 && from < col[10].size();)
+            {
+                size_t bar = col[10].find('|', from);
+                if (bar == std::string::npos)
+                    bar = col[10].size();
+                if (bar > from && (node = net.find(col[10].substr(from, bar - from))) >= 0)
+                    ++bySynonym;
+                from = bar + 1;
+            }
         }
         else if (col.size() == 2 && !col[0].empty() && goId(col[1], term))
             node = net.find(col[0]);

@@ -3,8 +3,9 @@
 // have: GAF 2.1/2.2 (tab-separated, '!' comment lines; column 2 the DB object
 // id, 3 the symbol, 4 the qualifier, 5 the GO id, 7 the evidence code), or two
 // columns "protein GO:term"; gzipped or not (told by the magic bytes). A GAF
-// row names a protein of the network by its id or else by its symbol; rows
-// whose qualifier negates the annotation (NOT) are left out.
+// row names a protein of the network by its id, else its symbol, else one of
+// its synonyms (column 11); rows whose qualifier negates the annotation (NOT)
+// are left out.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,4 +44,5 @@ class GoAnnotations
     uint64_t outside = 0;      // annotations of proteins not in the network
     uint64_t negated = 0;      // GAF rows qualified NOT
     uint64_t bySymbol = 0;     // GAF rows matched by the symbol (column 3), not the id
+    uint64_t bySynonym = 0;    // GAF rows matched by a synonym (column 11) alone
 };
