@@ -64,7 +64,7 @@
     if (data.hasBits) row('bitscore', pr[5] === null ? 'no BLAST hit' : pr[5]);
     if (data.hasGo) {
       var terms = data.go[p];
-      var dd = row('shared GO terms (' + (pr[6] === null ? 'not annotated on both sides' : pr[6]) + ')');
+      var dd = row('shared GO terms (' + (pr[6] === null ? 'none: a protein without GO annotation' : pr[6]) + ')');
       terms.forEach(function (t) { dd.appendChild(element('div', goName(t))); });
     }
     var k = nodeOfPair[p];
@@ -260,7 +260,7 @@
   search.addEventListener('input', function () {
     fill();
     clearTimeout(searchTimer);
-    searchTimer = setTimeout(markMatches, pairs.length > 5000 ? 200 : 0);
+    if (report.cy) searchTimer = setTimeout(markMatches, pairs.length > 5000 ? 200 : 0);
   });
   fill();
   document.body.dataset.tableMs = String(Math.round(performance.now()));
@@ -268,7 +268,6 @@
   if (!nodes.length || typeof cytoscape !== 'function') {
     document.getElementById('cy').style.display = 'none';
     ['fit', 'reset', 'full', 'get-png', 'get-cyjs'].forEach(function (id) { document.getElementById(id).disabled = true; });
-    window.markMatches = function () {};
     drawn();
     return;
   }
@@ -432,7 +431,6 @@
     }
     document.body.dataset.matches = String(found.length);
   }
-  window.markMatches = markMatches;
 
   // The view that holds the given nodes, from their positions alone: fitting
   // to the drawn elements would measure every label first.

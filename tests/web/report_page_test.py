@@ -242,6 +242,22 @@ def evidence_case(browser, tools, problems):
                 problems.append("the .cyjs holds %s" % (got,))
     print("downloads: %s" % sorted(os.listdir(out)))
 
+    # Nothing conserved: no graph, yet the search and a pair's neighbourhood work.
+    with open("none.aln", "w") as f:
+        f.write("a\tF\nb\tE\n")
+    run([tools, "report", "ev1.sif", "ev2.sif", "none.aln", "-o", "none.html"])
+    page = browser.page()
+    page.open("file://" + os.path.abspath("none.html"))
+    page.wait_for("document.body && document.body.dataset.drawn === 'yes'")
+    page.evaluate("var s = document.getElementById('search'); s.value = 'a'; s.dispatchEvent(new Event('input'))")
+    page.evaluate("document.querySelector('#pair-table tbody tr').click()")
+    time.sleep(0.2)
+    got = page.evaluate("[document.querySelectorAll('#pair-table tbody tr').length, document.body.dataset.near,"
+                        " document.getElementById('fit').disabled]")
+    if got != [1, json.dumps({"conserved": 0, "net1": 3, "net2": 1}, separators=(",", ":")), True] \
+            or page.exceptions or page.console_errors:
+        problems.append("a page with nothing conserved: %s, errors %s %s" % (got, page.exceptions, page.console_errors))
+
 
 def main():
     ap = argparse.ArgumentParser()
