@@ -122,7 +122,7 @@
     report.near = cytoscape({
       container: box, elements: els, minZoom: 0.1, maxZoom: 4,
       layout: { name: 'concentric', concentric: function (n) { return n.data('level'); },
-        levelWidth: function () { return 1; }, minNodeSpacing: 18, animate: false, padding: 12 },
+        levelWidth: function () { return 1; }, minNodeSpacing: 36, animate: false, padding: 12 },
       style: [
         { selector: 'node', style: { 'width': 12, 'height': 12, 'background-color': '#9ecae1', 'label': 'data(label)',
           'text-wrap': 'wrap', 'font-size': 9, 'text-valign': 'bottom', 'text-margin-y': 2,
@@ -135,6 +135,11 @@
         { selector: 'edge.net2', style: { 'line-color': '#d95f0e', 'line-style': 'dotted', 'width': 2, 'curve-style': 'straight' } }
       ]
     });
+    // A few neighbours are not blown up to giant labels.
+    if (report.near.zoom() > 1.3) {
+      report.near.zoom(1.3);
+      report.near.center();
+    }
     report.near.on('tap', 'node', function (ev) {
       var q = ev.target.data('pair');
       if (q >= 0 && q !== p) choose(q, false);
