@@ -14,7 +14,7 @@ endfunction()
 kestan_require_pkg(SDL2 sdl2 libsdl2-dev)
 kestan_require_pkg(LZF liblzf liblzf-dev)
 kestan_require_pkg(MURMUR libmurmurhash libmurmurhash-dev)
-# kestan-tools' readers: gzip-compressed networks and GraphML.
+# kestan-tools' readers: gzip-compressed networks and GO files, and GraphML.
 kestan_require_pkg(ZLIB zlib zlib1g-dev)
 kestan_require_pkg(PUGIXML pugixml libpugixml-dev)
 find_package(Threads REQUIRED)

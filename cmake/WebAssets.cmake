@@ -49,6 +49,8 @@ else()
   endif()
 endif()
 
+# The browser tests read exported graphs with the same library.
+set(KESTAN_CYTOSCAPE_LIB ${_cytoscape} CACHE INTERNAL "")
 set(KESTAN_WEB_ASSETS_CPP ${PROJECT_BINARY_DIR}/generated/WebAssets.cpp)
 set(_web_inputs ${_cytoscape} ${_web_src}/report.js ${_web_src}/report.css)
 add_custom_command(OUTPUT ${KESTAN_WEB_ASSETS_CPP}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RunPlot.h"
 #include "TestUtil.h"
 
 namespace
@@ -91,4 +92,49 @@ TEST_F(PlotCommand, LogsItCannotDraw)
     r = runTools({"plot", "none.log"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "--output is required\nRun with --help for more information.\n");
+}
+
+TEST_F(PlotCommand, CourseRecordReadsBackAndBadRecordsAreNamedByLine)
+{
+    const std::vector<RunPlot::CoursePoint> points = {
+        {"start", 0, 0.25}, {"search", 1.5, 0.3}, {"search", 20, 0.38}, {"local", 20, 0.4}, {"local", 61.25, 0.4526}};
+    writeFile("run.course", RunPlot::courseText(points));
+    std::vector<RunPlot::CoursePoint> back;
+    std::string error;
+    ASSERT_TRUE(RunPlot::readCourse("run.course", back, error)) << error;
+    ASSERT_EQ(back.size(), points.size());
+    for (size_t k = 0; k < points.size(); ++k)
+    {
+        EXPECT_EQ(back[k].phase, points[k].phase);
+        EXPECT_DOUBLE_EQ(back[k].secs, points[k].secs);
+        EXPECT_DOUBLE_EQ(back[k].ec, points[k].ec);
+    }
+    // One line per run of a phase, the last point's EC written out.
+    const std::string svg = RunPlot::courseSvg(back, "run");
+    EXPECT_EQ(count(svg, "<polyline class=\"phase\""), 3u);
+    EXPECT_NE(svg.find(">EC 0.4526</text>"), std::string::npos);
+    for (const char* phase : {">start</text>", ">search</text>", ">local</text>"})
+        EXPECT_NE(svg.find(phase), std::string::npos) << phase;
+
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"too few columns", "start 0 0.2\nsearch 1\n", "line 2"},
+        {"EC above 1", "# phase secs ec\nstart 0 1.2\n", "line 2"},
+        {"time going back", "start 0 0.2\nsearch 5 0.3\nlocal 4 0.4\n", "line 3"},
+        {"not a number", "start zero 0.2\n", "line 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeFile("bad.course", c.text);
+        EXPECT_FALSE(RunPlot::readCourse("bad.course", back, error));
+        EXPECT_NE(error.find(std::string("\"bad.course\" ") + c.line + ": expected PHASE SECONDS EC"), std::string::npos)
+            << error;
+    }
+    EXPECT_FALSE(RunPlot::readCourse("missing.course", back, error));
+    EXPECT_NE(error.find("cannot read \"missing.course\""), std::string::npos);
 }

@@ -14,7 +14,7 @@
 
 #include "AlignmentMeasures.h"
 #include "ConservedGraph.h"
-#include "ExportCommand.h"
+#include "GraphExport.h"
 #include "GraphLayout.h"
 #include "PlainNetwork.h"
 #include "ReportPage.h"
@@ -132,29 +132,41 @@ TEST(GraphLayout, SpreadsEveryNodeApartTheSameWayEachTime)
             if (r + 1 < 40)
                 grid.emplace_back(r * 40 + c, (r + 1) * 40 + c);
         }
+    // igraph's layouts on the star alone (DrL takes seconds on the grid), and
+    // with nodes that may nearly coincide: its forces do not keep them apart.
+    const GraphLayout::Method methods[] = {GraphLayout::Method::Own, GraphLayout::Method::IgraphFR,
+                                           GraphLayout::Method::IgraphDrL};
     for (const auto& g : {std::make_pair(61u, &star), std::make_pair(1600u, &grid)})
-    {
-        SCOPED_TRACE(std::to_string(g.first) + " nodes");
-        const auto xy = GraphLayout::of(g.first, *g.second, 45);
-        ASSERT_EQ(xy.size(), g.first);
-        EXPECT_EQ(GraphLayout::of(g.first, *g.second, 45), xy);
-        double nearest = 1e300, edgeLength = 0;
-        for (uint32_t a = 0; a < xy.size(); ++a)
+        for (const GraphLayout::Method method : methods)
         {
-            ASSERT_TRUE(std::isfinite(xy[a].first) && std::isfinite(xy[a].second));
-            for (uint32_t b = a + 1; b < xy.size(); ++b)
-                nearest = std::min(nearest, std::hypot(xy[a].first - xy[b].first, xy[a].second - xy[b].second));
+            const bool own = method == GraphLayout::Method::Own;
+            if (!own && g.first > 100)
+                continue;
+            SCOPED_TRACE(std::to_string(g.first) + " nodes, layout " + std::to_string(int(method)));
+            const auto xy = GraphLayout::of(g.first, *g.second, 45, 0, method);
+            ASSERT_EQ(xy.size(), g.first);
+            EXPECT_EQ(GraphLayout::of(g.first, *g.second, 45, 0, method), xy);
+            double nearest = 1e300, edgeLength = 0;
+            for (uint32_t a = 0; a < xy.size(); ++a)
+            {
+                ASSERT_TRUE(std::isfinite(xy[a].first) && std::isfinite(xy[a].second));
+                for (uint32_t b = a + 1; b < xy.size(); ++b)
+                    nearest = std::min(nearest, std::hypot(xy[a].first - xy[b].first, xy[a].second - xy[b].second));
+            }
+            for (const auto& e : *g.second)
+                edgeLength +=
+                    std::hypot(xy[e.first].first - xy[e.second].first, xy[e.first].second - xy[e.second].second);
+            edgeLength /= double(g.second->size());
+            // No two nodes on top of each other (where a large grid folds, two may
+            // come within a node's width); interactions near the spacing asked for
+            // (a star's longer: its leaves need a circle of room).
+            if (own)
+            {
+                EXPECT_GT(nearest, 45 * 0.1);
+            }
+            EXPECT_GT(edgeLength, 45 * 0.5);
+            EXPECT_LT(edgeLength, 45 * 4.0);
         }
-        for (const auto& e : *g.second)
-            edgeLength += std::hypot(xy[e.first].first - xy[e.second].first, xy[e.first].second - xy[e.second].second);
-        edgeLength /= double(g.second->size());
-        // No two nodes on top of each other (where a large grid folds, two may
-        // come within a node's width); interactions near the spacing asked for
-        // (a star's longer: its leaves need a circle of room).
-        EXPECT_GT(nearest, 45 * 0.1);
-        EXPECT_GT(edgeLength, 45 * 0.5);
-        EXPECT_LT(edgeLength, 45 * 4.0);
-    }
 }
 
 TEST(ReportPage, EscapesNamesForScriptsAndXml)
@@ -181,7 +193,7 @@ TEST(ReportPage, EscapesNamesForScriptsAndXml)
             EXPECT_EQ(ReportPage::jsonString(c.in), c.json);
         }
         size_t replaced = 0;
-        EXPECT_EQ(ExportCommand::xmlText(c.in, replaced), c.xml);
+        EXPECT_EQ(GraphExport::xmlText(c.in, replaced), c.xml);
         EXPECT_EQ(replaced, c.replaced);
     }
     EXPECT_EQ(ReportPage::htmlText("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
@@ -239,7 +251,7 @@ TEST_F(ReportCommand, PageHoldsTheMeasuresTheRunAndTheCut)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string cut = readFile("cut.html");
     EXPECT_NE(cut.find("<strong>Cut to 25 proteins</strong>"), std::string::npos);
-    EXPECT_NE(cut.find("No statistics log was given"), std::string::npos);
+    EXPECT_NE(cut.find("No record of the run was given"), std::string::npos);
     EXPECT_EQ(cut.find("<th>NC</th>"), std::string::npos);
 
     // A log that is not one: plot's message, and no page.
@@ -285,5 +297,37 @@ TEST_F(ReportCommand, BadAlignmentGetsEvalsMessagesAndLeavesTheEarlierFile)
             EXPECT_EQ(r.err, want);
             EXPECT_EQ(readFile("earlier"), "an earlier file\n");
         }
+    }
+}
+
+TEST_F(ReportCommand, EvidenceFilesThatCannotBeUsedStopThePageWithOneLine)
+{
+    const std::string a = kExamples + "netA.sif", b = kExamples + "netB.sif";
+    writeFile("one.aln", "PA000\tQB001\n");
+    writeFile("go.txt", "PA000 GO:0006412\n");
+    writeFile("nothing.txt", "no annotations here at all\n");
+    writeFile("bad.course", "start 0 2\n");
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"--go1 alone", {"--go1", "go.txt"}, "--go1 and --go2 go together"},
+        {"a GO file of no annotation", {"--go1", "go.txt", "--go2", "nothing.txt"},
+         "\"nothing.txt\" holds no GO annotation of a protein of the network (line 1 is neither"},
+        {"a missing bitscore file", {"--bitscores", "none.tsv"}, "none.tsv"},
+        {"a course that is not one", {"--course", "bad.course"}, "\"bad.course\" line 1: expected PHASE SECONDS EC"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeFile("earlier.html", "an earlier page\n");
+        std::vector<std::string> args = {"report", a, b, "one.aln", "-o", "earlier.html"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = runTools(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(readFile("earlier.html"), "an earlier page\n");
     }
 }

@@ -3,10 +3,10 @@
 # Uses sudo when not run as root. Pass --fuzz to add clang for the fuzz targets.
 # chromium and python3 run the report page's browser tests; NetworkX reads export's GraphML back;
 # pybind11, NumPy and pytest build and test the Python package; zlib and pugixml are kestan-tools' readers of
-# gzip-compressed and GraphML networks.
+# gzip-compressed networks, GO files and GraphML; igraph lays out the report's graph.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libsdl2-dev liblzf-dev libmurmurhash-dev zlib1g-dev libpugixml-dev libcli11-dev libgtest-dev
-  libbenchmark-dev libopenmpi-dev openmpi-bin chromium python3 python3-networkx pybind11-dev python3-dev
+  libbenchmark-dev libigraph-dev libopenmpi-dev openmpi-bin chromium python3 python3-networkx pybind11-dev python3-dev
   python3-numpy python3-pytest)
 # The fuzzer runtime comes with libclang-rt-dev, which clang only recommends.
 if [ "${1:-}" = "--fuzz" ]; then pkgs+=(clang libclang-rt-dev); fi

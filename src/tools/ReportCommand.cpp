@@ -4,6 +4,8 @@
 
 #include "AlignmentInput.h"
 #include "AlignmentMeasures.h"
+#include "BitscoreTable.h"
+#include "GoAnnotations.h"
 #include "PlainNetwork.h"
 #include "PlotCommand.h"
 #include "ReportPage.h"
@@ -24,6 +26,18 @@ ReportCommand::ReportCommand(CLI::App& app) : _maxDrawn(ReportPage::kMaxDrawn)
         ->type_name("FILE")
         ->required();
     _sub->add_option("--log", _log, "kestan's statistics log of the run: draws its course")->type_name("LOG");
+    _sub->add_option("--course", _course,
+                     "The record of a whole run (PHASE SECONDS EC per line, as align writes it): draws the EC "
+                     "from the start through kestan's search to the local search")
+        ->type_name("FILE");
+    _sub->add_option("--bitscores", _bitscores,
+                     "BLAST bitscores between NET1 and NET2 (as align reads them): each pair's bitscore")
+        ->type_name("FILE");
+    _sub->add_option("--go1", _go[0],
+                     "GO annotations of NET1's proteins (GAF 2.x or 'protein GO:term' lines, gzipped or not); with "
+                     "--go2: the GO terms each pair shares")
+        ->type_name("FILE");
+    _sub->add_option("--go2", _go[1], "GO annotations of NET2's proteins, as --go1")->type_name("FILE");
     _sub->add_option("--truth", _truth, "The true pairs, in the same form as ALIGNMENT: gives NC")
         ->type_name("MAPPING");
     ToolCommon::wholeNumber(
@@ -31,6 +45,11 @@ ReportCommand::ReportCommand(CLI::App& app) : _maxDrawn(ReportPage::kMaxDrawn)
             ->type_name("N")
             ->capture_default_str(),
         1, 100000);
+    _sub->add_option("--layout", _layout,
+                     "How the graph is laid out: own (the default: fewest crossings and overlaps on real "
+                     "alignments), fr (igraph's Fruchterman-Reingold, faster) or drl (igraph's DrL)")
+        ->type_name("L")
+        ->check(CLI::IsMember({"own", "fr", "drl"}));
     ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
 }
 
@@ -75,7 +94,51 @@ int ReportCommand::run()
             ToolCommon::say(kName, "\"" + _log + "\" holds no log rows: the page has no course of the run");
     }
 
+    std::vector<RunPlot::CoursePoint> course;
+    if (!_course.empty())
+    {
+        std::string error;
+        if (!RunPlot::readCourse(_course, course, error))
+        {
+            ToolCommon::say(kName, error);
+            return 1;
+        }
+    }
+    BitscoreTable bits;
+    if (!_bitscores.empty())
+    {
+        std::string error;
+        if (!bits.read(_bitscores, net[0], net[1], error))
+        {
+            ToolCommon::say(kName, error);
+            return 1;
+        }
+        if (!bits.skippedNote().empty())
+            ToolCommon::say(kName, bits.skippedNote());
+    }
+    if (_go[0].empty() != _go[1].empty())
+    {
+        ToolCommon::say(kName, "--go1 and --go2 go together: the shared terms need both networks' annotations");
+        return 1;
+    }
+    GoAnnotations go[2];
+    for (int g = 0; g < 2 && !_go[0].empty(); ++g)
+    {
+        std::string error;
+        if (!go[g].read(_go[g], net[g], error))
+        {
+            ToolCommon::say(kName, error);
+            return 1;
+        }
+        if (!go[g].skippedNote(_go[g]).empty())
+            ToolCommon::say(kName, go[g].skippedNote(_go[g]));
+    }
+
     ReportPage::Input page;
+    page.course = course.empty() ? nullptr : &course;
+    page.bitscores = _bitscores.empty() ? nullptr : &bits;
+    if (!_go[0].empty())
+        page.go[0] = &go[0], page.go[1] = &go[1];
     page.net[0] = &net[0];
     page.net[1] = &net[1];
     page.file[0] = _net[0];
@@ -88,5 +151,8 @@ int ReportCommand::run()
     page.log = _log.empty() ? nullptr : &rows;
     page.logFile = _log;
     page.maxDrawn = _maxDrawn;
+    page.layout = _layout == "fr"    ? GraphLayout::Method::IgraphFR
+                  : _layout == "drl" ? GraphLayout::Method::IgraphDrL
+                                     : GraphLayout::Method::Own;
     return ToolCommon::writeText(kName, _output, ReportPage::html(page)) ? 0 : 1;
 }

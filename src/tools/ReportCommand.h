@@ -1,6 +1,7 @@
 #pragma once
-// kestan-tools report NET1 NET2 ALIGNMENT [--log LOG] [--truth MAPPING] -o
-// FILE.html: the report page of an alignment (see ReportPage).
+// kestan-tools report NET1 NET2 ALIGNMENT [--log LOG] [--course FILE]
+// [--truth MAPPING] [--bitscores FILE] [--go1 GAF --go2 GAF] -o FILE.html: the
+// report page of an alignment (see ReportPage).
 #include <string>
 
 namespace CLI
@@ -22,6 +23,10 @@ class ReportCommand
     std::string _alignment;
     std::string _log;
     std::string _truth;
+    std::string _course;
+    std::string _bitscores;
+    std::string _go[2];
+    std::string _layout = "own";
     std::string _output;
     std::string _format;
     std::string _group[2];

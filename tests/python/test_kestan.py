@@ -176,16 +176,18 @@ def test_networkx_nodes_come_back_as_given_and_the_union_graph_marks_every_edge(
     nodes1, nodes2 = list(g1.nodes()), list(g2.nodes())
     i = nodes2.index(5000)
     partner = u.nodes["b%d" % i]["partner_id"]
-    assert u.nodes["b%d" % i] == {"network": "NET2", "name": "5000", "partner": str(nodes1[int(partner[1:])]),
-                                  "partner_id": partner}
+    assert u.nodes["b%d" % i] == {"network": "NET2", "name": "5000", "degree": g2.degree(5000),
+                                  "partner": str(nodes1[int(partner[1:])]), "partner_id": partner}
     assert a.pairs[nodes1[int(partner[1:])]] == 5000
     unaligned = [n for n in g1.nodes() if n not in a.pairs]
-    assert len(unaligned) == 1 and u.nodes["a%d" % nodes1.index(unaligned[0])]["partner"] == ""
-    # GraphML keeps it all (but for the empty partners).
+    assert len(unaligned) == 1
+    lone = u.nodes["a%d" % nodes1.index(unaligned[0])]
+    assert "partner" not in lone and "partner_id" not in lone and lone["degree"] == g1.degree(unaligned[0])
+    # GraphML keeps it all.
     nx.write_graphml(u, "u.graphml")
     back = nx.read_graphml("u.graphml")
     os.remove("u.graphml")
-    assert dict(back.nodes(data=True)) == {n: {k: v for k, v in d.items() if v != ""} for n, d in u.nodes(data=True)}
+    assert dict(back.nodes(data=True)) == dict(u.nodes(data=True))
     assert sorted(back.edges(data="status")) == sorted(u.edges(data="status"))
 
 
@@ -199,8 +201,7 @@ def test_the_union_graph_is_the_graphml_export_of_kestan_tools(clean_cwd):
     os.remove("a.aln")
     os.remove("a.graphml")
     u = a.to_networkx()
-    assert dict(exported.nodes(data=True)) == {n: {k: v for k, v in d.items() if v != ""}
-                                              for n, d in u.nodes(data=True)}
+    assert dict(exported.nodes(data=True)) == dict(u.nodes(data=True))
     assert sorted(exported.edges(data=True)) == sorted(u.edges(data=True))
 
 

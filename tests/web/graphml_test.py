@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
-"""kestan-tools export read back by an XML parser (and by NetworkX when it is
-installed): every protein and interaction of both networks once, partners that
-point at each other, interactions marked as the measures count them, and names
-that are markup or not XML kept or replaced as they must be.
+"""kestan-tools export read back: GraphML by an XML parser and by NetworkX (when
+it is installed), Cytoscape.js JSON by the json module and by Cytoscape.js itself
+in headless Chromium (when there is one). Every protein and interaction of both
+networks once, partners that point at each other and only on aligned proteins,
+degrees as integers and bitscores as numbers, interactions marked as the
+measures count them, and names that are markup or not XML kept or replaced as
+they must be.
 
-usage: graphml_test.py --tools KESTAN_TOOLS --source SOURCE_DIR --out DIR"""
+usage: graphml_test.py --tools KESTAN_TOOLS --source SOURCE_DIR --out DIR --cytoscape cytoscape.min.js"""
 import argparse
 import collections
+import json
 import os
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 NS = "{http://graphml.graphdrawing.org/xmlns}"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chromium  # noqa: E402
 
 
 def run(args):
@@ -50,8 +56,46 @@ def read(path):
     return nodes, edges
 
 
-def check(tools, net1, net2, aln, out, problems, want_replaced=0):
-    r = run([tools, "export", net1, net2, aln, "-o", out])
+def degrees(edges):
+    d = collections.Counter()
+    for e in edges:
+        for v in e:
+            d[v] += 1
+    return d
+
+
+def check_typed(out, g, names, bitscores, problems):
+    """NetworkX's (or the JSON's) nodes: typed degree, partner only when aligned, bitscore a number."""
+    deg = [degrees(names[0][1]), degrees(names[1][1])]
+    for i, d in g.items():
+        side = 0 if d["network"] == "NET1" else 1
+        want = deg[side][d["name"].encode(errors="surrogateescape")] if "\ufffd" not in d["name"] else None
+        if not isinstance(d.get("degree"), int) or (want is not None and d["degree"] != want):
+            problems.append("%s: node %s degree %r, expected the integer %s" % (out, i, d.get("degree"), want))
+            break
+        if ("partner" in d) != ("partner_id" in d) or d.get("partner") == "":
+            problems.append("%s: node %s has partner %r, partner_id %r" % (out, i, d.get("partner"), d.get("partner_id")))
+            break
+        if "bitscore" in d:
+            pair = (d["name"], d["partner"]) if side == 0 else (d["partner"], d["name"])
+            if not isinstance(d["bitscore"], float) or d["bitscore"] != bitscores.get(pair):
+                problems.append("%s: node %s bitscore %r, expected %r" % (out, i, d["bitscore"], bitscores.get(pair)))
+                break
+        elif "partner" in d and bitscores:
+            pair = (d["name"], d["partner"]) if side == 0 else (d["partner"], d["name"])
+            if pair in bitscores:
+                problems.append("%s: node %s lacks the bitscore %r of its pair" % (out, i, bitscores[pair]))
+                break
+
+
+def check(tools, net1, net2, aln, out, problems, want_replaced=0, bitscores=None):
+    extra = ["--bitscores", bitscores] if bitscores else []
+    r = run([tools, "export", net1, net2, aln, "-o", out] + extra)
+    scores = {}
+    if bitscores:
+        for line in open(bitscores):
+            t = line.split()
+            scores[(t[0], t[1])] = max(float(t[2]), scores.get((t[0], t[1]), 0.0))
     counts = dict(line.split("\t") for line in run([tools, "eval", net1, net2, aln]).stdout.decode().splitlines())
     conserved = int(counts["conserved"])
     nodes, edges = read(out)
@@ -96,7 +140,55 @@ def check(tools, net1, net2, aln, out, problems, want_replaced=0):
     g = networkx.read_graphml(out)
     if g.number_of_nodes() != len(nodes) or g.number_of_edges() != len(edges):
         problems.append("%s: NetworkX reads %d nodes, %d edges" % (out, g.number_of_nodes(), g.number_of_edges()))
+    check_typed(out, dict(g.nodes(data=True)), names, scores, problems)
+    aligned_ids = [i for i, d in nodes.items() if d.get("partner_id")]
+    if aligned_ids and g.nodes[aligned_ids[0]]["partner"] != nodes[aligned_ids[0]]["partner"]:
+        problems.append("%s: NetworkX gives %s the partner %r" % (out, aligned_ids[0], g.nodes[aligned_ids[0]]["partner"]))
+
+    # The same graph as Cytoscape.js JSON, by the extension and by --to.
+    cyjs = out.replace(".graphml", ".cyjs")
+    run([tools, "export", net1, net2, aln, "-o", cyjs] + extra)
+    run([tools, "export", net1, net2, aln, "-o", cyjs + ".out", "--to", "cyjs"] + extra)
+    if open(cyjs, "rb").read() != open(cyjs + ".out", "rb").read():
+        problems.append("%s: --to cyjs writes another file than the .cyjs extension" % cyjs)
+    doc = json.load(open(cyjs, encoding="utf-8"))
+    jn = {n["data"]["id"]: n["data"] for n in doc["elements"]["nodes"]}
+    je = [(e["data"]["source"], e["data"]["target"], e["data"]["status"]) for e in doc["elements"]["edges"]]
+    if sorted(je) != sorted((s, t, d["status"]) for s, t, d in edges):
+        problems.append("%s: edges differ from the GraphML's" % cyjs)
+    if {i: d.get("partner_id") for i, d in jn.items()} != {i: d.get("partner_id") for i, d in nodes.items()}:
+        problems.append("%s: partners differ from the GraphML's" % cyjs)
+    check_typed(cyjs, {i: dict(d, bitscore=float(d["bitscore"])) if "bitscore" in d else d for i, d in jn.items()},
+                names, scores, problems)
     return nodes
+
+
+def cytoscape_reads(lib, files, problems):
+    """Cytoscape.js itself (the build's copy, `lib`), in headless Chromium, takes each .cyjs file's elements."""
+    exe = chromium.find()
+    if not exe:
+        print("Cytoscape.js not run: no Chromium found")
+        return
+    with chromium.Browser(exe) as browser:
+        for path in files:
+            doc = open(path, encoding="utf-8").read()
+            page_path = path + ".html"
+            with open(page_path, "w", encoding="utf-8") as f:
+                f.write("<!DOCTYPE html><meta charset=utf-8><script>%s</script><script>var doc = %s;"
+                        "var cy = cytoscape({ headless: true, elements: doc.elements });"
+                        "window.got = { nodes: cy.nodes().length, edges: cy.edges().length,"
+                        " conserved: cy.edges('[status = \"conserved\"]').length };</script>"
+                        % (open(lib, encoding="utf-8").read(), doc.replace("</", "<\\/")))
+            page = browser.page()
+            page.open("file://" + os.path.abspath(page_path))
+            page.wait_for("window.got !== undefined")
+            got = page.evaluate("window.got")
+            want = json.loads(doc)["elements"]
+            if got != {"nodes": len(want["nodes"]), "edges": len(want["edges"]),
+                       "conserved": sum(e["data"]["status"] == "conserved" for e in want["edges"])}:
+                problems.append("%s: Cytoscape.js reads %s" % (path, got))
+            else:
+                print("%s: Cytoscape.js reads %d nodes, %d edges" % (path, got["nodes"], got["edges"]))
 
 
 def main():
@@ -104,7 +196,9 @@ def main():
     ap.add_argument("--tools", required=True)
     ap.add_argument("--source", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--cytoscape", required=True, help="cytoscape.min.js, as the report page embeds it")
     a = ap.parse_args()
+    a.cytoscape = os.path.abspath(a.cytoscape)
     a.tools, a.source = os.path.abspath(a.tools), os.path.abspath(a.source)
     os.makedirs(a.out, exist_ok=True)
     os.chdir(a.out)
@@ -118,7 +212,17 @@ def main():
             t = line.split()
             if len(t) == 2 and t[0] in known[0] and t[1] in known[1]:
                 f.write(line)
-    check(a.tools, net1, net2, "true.aln", "example.graphml", problems)
+    # Bitscores for some true pairs and for pairs that are not aligned.
+    pairs = [line.split() for line in open("true.aln")]
+    with open("bits.tsv", "w") as f:
+        for k, (x, y) in enumerate(pairs[::3]):
+            f.write("%s\t%s\t%s\n" % (x, y, 10.5 + k))
+        f.write("%s\t%s\t7\n" % (pairs[0][0], pairs[1][1]))
+    check(a.tools, net1, net2, "true.aln", "example.graphml", problems, bitscores="bits.tsv")
+    # Half the pairs: unaligned proteins on both sides.
+    with open("half.aln", "w") as f:
+        f.writelines("%s\t%s\n" % tuple(p) for p in pairs[::2])
+    check(a.tools, net1, net2, "half.aln", "half.graphml", problems)
 
     # Names as outside files may hold them: markup, quotes, a control byte, a
     # byte that is not UTF-8, and UTF-8 that is.
@@ -135,6 +239,7 @@ def main():
     want = sorted(["<a>&amp;", "q\"'", "ctl\ufffdx", "bad\ufffdbyte", "Prot\u00e9ine-\u03b1"])
     if got != want:
         problems.append("odd names read back as %r, expected %r" % (got, want))
+    cytoscape_reads(a.cytoscape, ["example.cyjs", "half.cyjs", "odd.cyjs"], problems)
     for p in problems:
         print("FAIL: " + p)
     if not problems:

@@ -8,14 +8,20 @@ usage: report_page_test.py CASE --tools KESTAN_TOOLS --source SOURCE_DIR --out D
                 graph counted against `eval`'s largest conserved component;
   CASE names:   a handmade pair whose names are markup, counts known by hand;
   CASE cut:     the example pair drawn with --max-drawn 40;
-  CASE large:   two paths of 1200 proteins: the whole graph, and a table too long
-                to show at once.
+  CASE large:   two paths of 1200 proteins: the whole graph, a table too long
+                to show at once, and labels only where they fit;
+  CASE evidence: a handmade pair with bitscores, GO files and the record of a
+                whole run: the columns and details of the evidence, the
+                neighbourhood's three kinds of interaction, search marks in the
+                graph, fit and reset, and the three downloads.
 Exit status 77 (a skip) only when no Chromium can be found."""
 import argparse
+import gzip
 import json
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chromium  # noqa: E402
@@ -85,9 +91,177 @@ def check_page(browser, path, shot, want_nodes, want_edges, want_pairs):
     return page, problems
 
 
+LABEL_BOXES = """(function () {
+    var boxes = kestanReport.cy.nodes('.lab').map(function (n) {
+        var b = n.renderedBoundingBox({ includeNodes: false, includeLabels: true });
+        return [b.x1, b.y1, b.x2, b.y2];
+    });
+    var overlaps = 0;
+    for (var i = 0; i < boxes.length; ++i)
+        for (var j = i + 1; j < boxes.length; ++j) {
+            var a = boxes[i], b = boxes[j];
+            // A pixel of slack: the boxes are measured from the font, not the glyphs.
+            if (a[0] + 1 < b[2] && b[0] + 1 < a[2] && a[1] + 1 < b[3] && b[1] + 1 < a[3]) ++overlaps;
+        }
+    return { shown: boxes.length, overlaps: overlaps, zoom: kestanReport.cy.zoom() };
+})()"""
+
+
+def label_problems(page, n):
+    """Labels where they fit: some but not all at the first view, none over another, more when zoomed in."""
+    problems = []
+    page.evaluate("document.getElementById('reset').click()")
+    page.wait_for("document.body.dataset.labels !== undefined")
+    time.sleep(0.4)
+    far = page.evaluate(LABEL_BOXES)
+    cy = "kestanReport.cy"
+    page.evaluate("void %s.zoom({ level: %s.zoom() * 6, renderedPosition: { x: 400, y: 300 } })" % (cy, cy))
+    time.sleep(0.4)
+    near = page.evaluate(LABEL_BOXES)
+    print("labels: %s at the first view, %s zoomed in six times" % (far, near))
+    if not 0 < far["shown"] < n:
+        problems.append("%d of %d labels shown at the first view" % (far["shown"], n))
+    for at in (far, near):
+        if at["overlaps"]:
+            problems.append("%d labels overlap at zoom %.3f" % (at["overlaps"], at["zoom"]))
+    visible = page.evaluate("%s.nodes().filter(function (n) { var p = n.renderedPosition(); "
+                            "return p.x >= 0 && p.y >= 0 && p.x <= %s.width() && p.y <= %s.height(); }).length"
+                            % (cy, cy, cy))
+    if near["shown"] <= far["shown"] * visible / n:
+        problems.append("zooming in shows no more labels per visible node: %s then %s (%d visible)" % (far, near, visible))
+    return problems
+
+
+def evidence_case(browser, tools, problems):
+    """a-b-c a triangle in both networks, d a NET1 neighbour of a whose partner D is no
+    neighbour of A, E a NET2 neighbour of A without a partner: around a/A 2
+    conserved, 1 NET1-only and 1 NET2-only interaction."""
+    with open("ev1.sif", "w") as f:
+        f.write("a pp b\na pp c\na pp d\nb pp c\n")
+    with open("ev2.sif", "w") as f:
+        f.write("A pp B\nA pp C\nA pp E\nB pp C\nD pp F\n")
+    with open("ev.aln", "w") as f:
+        f.write("a\tA\nb\tB\nc\tC\nd\tD\n")
+    with open("ev.bits", "w") as f:
+        f.write("a\tA\t100\nb\tB\t50.5\na\tB\t9\n")
+    with open("ev.go1", "w") as f:
+        f.write("a GO:0006412\na GO:0008150\na GO:0005515\nb GO:0000001\nd GO:0000009\n")
+    gaf = "".join("FB\t%s\t%s\t\t%s\tPMID:1\tIDA\t\tP\tname\t\tprotein\ttaxon:7227\t20200101\tFB\t\t\n"
+                  % (i, sym, go) for i, sym, go in (("FBgn1", "A", "GO:0006412"), ("FBgn1", "A", "GO:0008150"),
+                                                   ("FBgn1", "A", "GO:0005515"), ("FBgn2", "B", "GO:0000002")))
+    with gzip.open("ev.go2.gz", "wt") as f:
+        f.write("!gaf-version: 2.2\n" + gaf)
+    with open("ev.course", "w") as f:
+        f.write("# phase secs ec\nstart 0 0.25\nsearch 1 0.3\nsearch 2 0.5\nlocal 3 0.6\nlocal 4 0.75\n")
+    run([tools, "report", "ev1.sif", "ev2.sif", "ev.aln", "--bitscores", "ev.bits", "--go1", "ev.go1",
+         "--go2", "ev.go2.gz", "--course", "ev.course", "-o", "ev.html"])
+    page, found = check_page(browser, "ev.html", "evidence.png", 3, 3, 4)
+    problems += found
+    rows = page.evaluate("Array.from(document.querySelectorAll('#pair-table tbody tr')).map(function (tr) {"
+                         " return Array.from(tr.cells).map(function (c) { return c.textContent; }).join('|'); })")
+    want = ["a|A|3|3|2|100|1", "b|B|2|2|2|50.5|0", "c|C|2|2|2||", "d|D|1|1|0||"]
+    if rows != want:
+        problems.append("table rows %s, expected %s" % (rows, want))
+    course = page.evaluate("[document.querySelectorAll('#course polyline.phase').length,"
+                           " document.querySelector('#course text.last').textContent]")
+    if course != [3, "EC 0.7500"]:
+        problems.append("the course of the whole run shows %s, expected 3 phases ending at EC 0.7500" % course)
+
+    page.evaluate("document.querySelector('#pair-table tbody tr').click()")
+    details = page.evaluate("document.getElementById('details').textContent")
+    for part in ("bitscore100", "shared GO terms (1)GO:0006412"):
+        if part not in details:
+            problems.append("details of a/A lack %r: %r" % (part, details))
+    if "GO:0008150" in details or "GO:0005515" in details:
+        problems.append("details of a/A name a root or protein binding: %r" % details)
+    near = page.evaluate("[JSON.parse(document.body.dataset.near), ['conserved', 'net1', 'net2'].map(function (k) {"
+                         " return kestanReport.near.edges('.' + k).length; }),"
+                         " kestanReport.near.nodes().map(function (n) { return n.data('label'); }).sort()]")
+    if near[0] != {"conserved": 2, "net1": 1, "net2": 1} or near[1] != [2, 1, 1] or \
+            near[2] != ["a\nA", "b\nB", "c\nC", "d\nD", "\u2013\nE"]:
+        problems.append("the neighbourhood of a/A is %s" % near)
+    # A pair that is not drawn says so, and still shows its neighbourhood.
+    page.evaluate("document.querySelector('#pair-table tbody tr:nth-child(4)').click()")
+    details = page.evaluate("document.getElementById('details').textContent")
+    if "not drawn: the pair has no conserved interaction" not in details:
+        problems.append("a pair that is not drawn does not say so: %r" % details)
+    if page.evaluate("JSON.parse(document.body.dataset.near)") != {"conserved": 0, "net1": 1, "net2": 1}:
+        problems.append("the neighbourhood of d/D is %s" % page.evaluate("document.body.dataset.near"))
+
+    # The search marks its matches in the graph and says what is not drawn.
+    for q, marked, note in (("c", ["c\nC"], "1 drawn pair matches (marked)"),
+                            ("d", [], "no drawn pair matches; 1 in the table"), ("", [], "")):
+        page.evaluate("var s = document.getElementById('search'); s.value = %s; s.dispatchEvent(new Event('input'))"
+                      % json.dumps(q))
+        page.wait_for("document.body.dataset.matches == %d" % len(marked))
+        got = page.evaluate("[kestanReport.cy.nodes('.match').map(function (n) { return n.data('label'); }),"
+                            " document.getElementById('search-note').textContent]")
+        if got != [marked, note]:
+            problems.append("searching %r marks %s, expected %s" % (q, got, [marked, note]))
+    first = page.evaluate("kestanReport.firstView.zoom")
+    # The first view shows the whole drawing, so fit (animated) and reset both come back to it.
+    for button in ("fit", "reset"):
+        page.evaluate("void kestanReport.cy.zoom(kestanReport.cy.zoom() * 3)")
+        page.evaluate("document.getElementById('%s').click()" % button)
+        try:
+            page.wait_for("Math.abs(kestanReport.cy.zoom() - %r) < 1e-6" % first, timeout=3)
+        except TimeoutError:
+            problems.append("%s does not bring back the whole drawing: zoom %s, first %s"
+                            % (button, page.evaluate("kestanReport.cy.zoom()"), first))
+
+    # Downloads land as files.
+    out = os.path.abspath("downloads")
+    os.makedirs(out, exist_ok=True)
+    for name in os.listdir(out):
+        os.remove(os.path.join(out, name))
+    browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": out})
+    for button, name in (("get-tsv", "ev-pairs.tsv"), ("get-png", "ev-graph.png"), ("get-cyjs", "ev-graph.cyjs")):
+        page.evaluate("document.getElementById('%s').click()" % button)
+        path = os.path.join(out, name)
+        end = time.monotonic() + 10
+        while time.monotonic() < end and not (os.path.exists(path) and os.path.getsize(path) > 0):
+            time.sleep(0.05)
+        if not os.path.exists(path):
+            problems.append("%s gave no file %s (have %s)" % (button, name, os.listdir(out)))
+            continue
+        data = open(path, "rb").read()
+        if name.endswith(".tsv"):
+            lines = data.decode().splitlines()
+            if len(lines) != 5 or lines[1].split("\t") != ["a", "A", "3", "3", "2", "100", "1", "GO:0006412", "yes"] \
+                    or lines[4].split("\t")[-1] != "no":
+                problems.append("the TSV holds %r" % lines)
+        elif name.endswith(".png"):
+            if data[:8] != b"\x89PNG\r\n\x1a\n" or chromium.png_pixels(data)[0] < 100:
+                problems.append("the picture is not a PNG of the drawing")
+        else:
+            doc = json.loads(data)
+            got = (len(doc["elements"]["nodes"]), len(doc["elements"]["edges"]),
+                   sorted(n["data"]["name"] for n in doc["elements"]["nodes"]),
+                   all("position" in n for n in doc["elements"]["nodes"]))
+            if got != (3, 3, ["a / A", "b / B", "c / C"], True):
+                problems.append("the .cyjs holds %s" % (got,))
+    print("downloads: %s" % sorted(os.listdir(out)))
+
+    # Nothing conserved: no graph, yet the search and a pair's neighbourhood work.
+    with open("none.aln", "w") as f:
+        f.write("a\tF\nb\tE\n")
+    run([tools, "report", "ev1.sif", "ev2.sif", "none.aln", "-o", "none.html"])
+    page = browser.page()
+    page.open("file://" + os.path.abspath("none.html"))
+    page.wait_for("document.body && document.body.dataset.drawn === 'yes'")
+    page.evaluate("var s = document.getElementById('search'); s.value = 'a'; s.dispatchEvent(new Event('input'))")
+    page.evaluate("document.querySelector('#pair-table tbody tr').click()")
+    time.sleep(0.2)
+    got = page.evaluate("[document.querySelectorAll('#pair-table tbody tr').length, document.body.dataset.near,"
+                        " document.getElementById('fit').disabled]")
+    if got != [1, json.dumps({"conserved": 0, "net1": 3, "net2": 1}, separators=(",", ":")), True] \
+            or page.exceptions or page.console_errors:
+        problems.append("a page with nothing conserved: %s, errors %s %s" % (got, page.exceptions, page.console_errors))
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("case", choices=["example", "names", "cut", "large"])
+    ap.add_argument("case", choices=["example", "names", "cut", "large", "evidence"])
     ap.add_argument("--tools", required=True)
     ap.add_argument("--source", required=True)
     ap.add_argument("--out", required=True)
@@ -155,6 +329,9 @@ def main():
             said = page.evaluate("document.getElementById('pair-count').textContent")
             if said != "111 of 1200 pairs match":
                 problems.append("the count says %r" % said)
+            problems += label_problems(page, n)
+        elif a.case == "evidence":
+            evidence_case(browser, a.tools, problems)
         else:
             with open("names1.sif", "w") as f:
                 f.writelines("%s pp %s\n" % e for e in NET1)

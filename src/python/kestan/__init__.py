@@ -186,8 +186,9 @@ class Alignment:
         """Both networks in one NetworkX graph, as `kestan-tools export` writes them in GraphML.
 
         Nodes "a0", "a1", ... are g1's proteins in its order, "b0", ... g2's.
-        Node attributes: network ("NET1" or "NET2"), name, partner (the
-        aligned protein's name, "" when unaligned) and partner_id (its node).
+        Node attributes: network ("NET1" or "NET2"), name, degree (an int)
+        and, for an aligned protein only, partner (the aligned protein's
+        name) and partner_id (its node).
         Edge attributes: network, and status "conserved" (its two proteins
         are aligned to two that interact; marked on both sides), "net1_only"
         or "net2_only". Graph attributes net1_file, net2_file: the files read
@@ -205,10 +206,16 @@ class Alignment:
         ids, labels = ("a", "b"), ("NET1", "NET2")
         for k, side in enumerate(sides):
             other = sides[1 - k].net.names
+            degree = [0] * len(side.net.names)
+            for a, b in side.net.edges:
+                degree[a] += 1
+                degree[b] += 1
             for v, name in enumerate(side.net.names):
                 p = partner[k].get(v)
-                g.add_node("%s%d" % (ids[k], v), network=labels[k], name=name,
-                           partner="" if p is None else other[p], partner_id="" if p is None else "%s%d" % (ids[1 - k], p))
+                data = dict(network=labels[k], name=name, degree=degree[v])
+                if p is not None:
+                    data.update(partner=other[p], partner_id="%s%d" % (ids[1 - k], p))
+                g.add_node("%s%d" % (ids[k], v), **data)
         edges = [set(s.net.edges) for s in sides]
         for k, side in enumerate(sides):
             for a, b in side.net.edges:

@@ -1,5 +1,7 @@
 #include "GraphLayout.h"
 
+#include <igraph/igraph.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -123,12 +125,92 @@ class QuadTree
 };
 } // namespace
 
+namespace
+{
+// igraph's layout scaled so that the median interaction is `spacing` long;
+// empty when igraph fails.
+std::vector<std::pair<double, double>> igraphLayout(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
+                                                    double spacing, bool drl)
+{
+    std::vector<std::pair<double, double>> pos;
+    // Errors come back as codes, never as an abort.
+    igraph_error_handler_t* before = igraph_set_error_handler(igraph_error_handler_ignore);
+    igraph_vector_int_t ends;
+    igraph_t g;
+    igraph_matrix_t xy;
+    bool ok = igraph_vector_int_init(&ends, igraph_integer_t(2 * edges.size())) == IGRAPH_SUCCESS;
+    if (ok)
+    {
+        for (size_t k = 0; k < edges.size(); ++k)
+        {
+            VECTOR(ends)[2 * k] = edges[k].first;
+            VECTOR(ends)[2 * k + 1] = edges[k].second;
+        }
+        ok = igraph_create(&g, &ends, n, IGRAPH_UNDIRECTED) == IGRAPH_SUCCESS;
+        igraph_vector_int_destroy(&ends);
+    }
+    if (ok)
+    {
+        if (igraph_matrix_init(&xy, 0, 0) == IGRAPH_SUCCESS)
+        {
+            // The same graph, the same layout.
+            igraph_rng_seed(igraph_rng_default(), 20240611);
+            if (drl)
+            {
+                igraph_layout_drl_options_t options;
+                ok = igraph_layout_drl_options_init(&options, IGRAPH_LAYOUT_DRL_DEFAULT) == IGRAPH_SUCCESS &&
+                     igraph_layout_drl(&g, &xy, false, &options, nullptr) == IGRAPH_SUCCESS;
+            }
+            else
+                ok = igraph_layout_fruchterman_reingold(&g, &xy, false, 500, std::sqrt(double(n)) / 10,
+                                                        IGRAPH_LAYOUT_AUTOGRID, nullptr, nullptr, nullptr, nullptr,
+                                                        nullptr) == IGRAPH_SUCCESS;
+            if (ok)
+                for (uint32_t v = 0; v < n; ++v)
+                    pos.emplace_back(MATRIX(xy, v, 0), MATRIX(xy, v, 1));
+            igraph_matrix_destroy(&xy);
+        }
+        igraph_destroy(&g);
+    }
+    igraph_set_error_handler(before);
+    if (pos.size() != n)
+        return {};
+    std::vector<double> length;
+    for (const auto& e : edges)
+        length.push_back(std::hypot(pos[e.first].first - pos[e.second].first, pos[e.first].second - pos[e.second].second));
+    double scale = 1;
+    if (!length.empty())
+    {
+        std::nth_element(length.begin(), length.begin() + length.size() / 2, length.end());
+        if (length[length.size() / 2] > 0)
+            scale = spacing / length[length.size() / 2];
+    }
+    for (auto& p : pos)
+        p.first *= scale, p.second *= scale;
+    return pos;
+}
+} // namespace
+
 std::vector<std::pair<double, double>> GraphLayout::of(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
-                                                       double spacing, unsigned rounds)
+                                                       double spacing, unsigned rounds, Method method)
 {
     std::vector<std::pair<double, double>> pos(n);
     if (n == 0)
         return pos;
+    if (method != Method::Own)
+    {
+        std::vector<std::pair<double, double>> got = igraphLayout(n, edges, spacing, method == Method::IgraphDrL);
+        if (got.empty())
+            return of(n, edges, spacing, rounds, Method::Own);
+        pos.swap(got);
+        double mx = 0, my = 0;
+        for (const auto& p : pos)
+            mx += p.first, my += p.second;
+        mx /= n, my /= n;
+        for (auto& p : pos)
+            p.first -= mx, p.second -= my;
+        return pos;
+    }
     const double k = spacing;
     if (rounds == 0)
         rounds = n <= 600 ? 300 : std::max(100u, unsigned(300.0 * 600 / n));

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "AlignmentMeasures.h"
+#include "BitscoreTable.h"
 #include "ConservedGraph.h"
+#include "GoAnnotations.h"
 #include "GraphLayout.h"
 #include "PlainNetwork.h"
 #include "WebAssets.h"
@@ -115,18 +117,65 @@ std::string ReportPage::html(const Input& in)
     for (uint32_t r = 0; r < aligned.size(); ++r)
         row[aligned[r]] = r;
 
+    const bool withGo = in.go[0] && in.go[1];
+    std::string base = in.alignmentFile.substr(in.alignmentFile.find_last_of('/') + 1);
+    base = base.substr(0, base.find('.'));
     std::string data = "{\"net1\":" + jsonString(in.file[0]) + ",\"net2\":" + jsonString(in.file[1]) +
-                       ",\"cut\":" + (cut ? "true" : "false") + ",\"pairs\":[";
+                       ",\"base\":" + jsonString(base.empty() ? "alignment" : base) +
+                       ",\"cut\":" + (cut ? "true" : "false") + ",\"hasBits\":" + (in.bitscores ? "true" : "false") +
+                       ",\"hasGo\":" + (withGo ? "true" : "false") + ",\"pairs\":[";
+    std::string goData;
+    char num[32];
     for (uint32_t r = 0; r < aligned.size(); ++r)
     {
         const uint32_t v = aligned[r];
         const uint32_t i1 = in.sIsNet1 ? v : map[v], i2 = in.sIsNet1 ? map[v] : v;
+        std::string bits = "null", goCount = "null";
+        if (in.bitscores)
+        {
+            const auto it = in.bitscores->scores.find({i1, i2});
+            if (it != in.bitscores->scores.end())
+            {
+                snprintf(num, sizeof num, "%.6g", it->second);
+                bits = num;
+            }
+        }
+        if (withGo)
+        {
+            const auto both = GoAnnotations::shared(in.go[0]->terms[i1], in.go[1]->terms[i2]);
+            // Unannotated on either side: no evidence either way, unlike 0 shared.
+            if (!in.go[0]->terms[i1].empty() && !in.go[1]->terms[i2].empty())
+                goCount = std::to_string(both.size());
+            goData += r ? ",[" : "[";
+            for (size_t k = 0; k < both.size(); ++k)
+                goData += (k ? "," : "") + std::to_string(both[k]);
+            goData += "]";
+        }
         data += std::string(r ? "," : "") + "[" + jsonString(name1(v)) + "," + jsonString(name2(v)) + "," +
                 std::to_string(deg[0][i1]) + "," + std::to_string(deg[1][i2]) + "," +
-                std::to_string(graph.degree[v]) + "]";
+                std::to_string(graph.degree[v]) + "," + bits + "," + goCount + "," + std::to_string(i1) + "," +
+                std::to_string(i2) + "]";
+    }
+    data += "]";
+    if (withGo)
+        data += ",\"go\":[" + goData + "]";
+    // Both networks whole, for the neighbourhood of a pair: names and interactions as index pairs.
+    for (int g = 0; g < 2; ++g)
+    {
+        data += ",\"names" + std::to_string(g + 1) + "\":[";
+        for (size_t k = 0; k < in.net[g]->names.size(); ++k)
+            data += (k ? "," : "") + jsonString(in.net[g]->names[k]);
+        data += "],\"adj" + std::to_string(g + 1) + "\":[";
+        bool first = true;
+        for (const auto& e : in.net[g]->edges)
+        {
+            data += (first ? "" : ",") + std::to_string(e.first) + "," + std::to_string(e.second);
+            first = false;
+        }
+        data += "]";
     }
     // Graph nodes are pairs; edges join positions in the node list.
-    data += "],\"graph\":{\"nodes\":[";
+    data += ",\"graph\":{\"nodes\":[";
     std::vector<uint32_t> position(S.nodeCount(), 0);
     for (uint32_t k = 0; k < graph.nodes.size(); ++k)
     {
@@ -141,7 +190,7 @@ std::string ReportPage::html(const Input& in)
     std::vector<std::pair<uint32_t, uint32_t>> local;
     for (const auto& e : graph.edges)
         local.emplace_back(position[e.first], position[e.second]);
-    const auto xy = GraphLayout::of(uint32_t(graph.nodes.size()), local, kSpacing);
+    const auto xy = GraphLayout::of(uint32_t(graph.nodes.size()), local, kSpacing, 0, in.layout);
     char buf[48];
     for (size_t k = 0; k < xy.size(); ++k)
     {
@@ -173,7 +222,7 @@ std::string ReportPage::html(const Input& in)
          "<tr><th>Measure</th><th>Value</th><th>Counts</th><th>What it counts</th></tr>\n";
     h += measureRow("EC", m.ec(), of(m.conserved, m.edgesS), "conserved interactions / interactions of S");
     h += measureRow("ICS", m.ics(), of(m.conserved, m.inducedL),
-                    "conserved interactions / interactions of L among the proteins aligned to");
+                    "conserved interactions / interactions of L among the proteins that those of S are aligned to");
     h += measureRow("S3", m.s3(), of(m.conserved, m.edgesS + m.inducedL - m.conserved),
                     "conserved / (interactions of S + of L among the aligned &minus; conserved)");
     h += measureRow("LCCS", m.lccs(), of(m.lccsEdges, m.edgesS),
@@ -197,30 +246,70 @@ std::string ReportPage::html(const Input& in)
                  htmlText(name1(hub)) + " / " + htmlText(name2(hub)) +
                  ", the pair of most conserved interactions) and the " + std::to_string(graph.edges.size()) +
                  " interactions among them: larger graphs draw too slowly to look at. ";
-        h += "Each node is a pair, labelled NET1 name / NET2 name and coloured by its conserved interactions in the "
-             "drawing; drag to pan, scroll to zoom, click a node for the pair.";
+        h += "Each node is a pair, labelled NET1 name / NET2 name where the label fits, and coloured by its conserved "
+             "interactions in the drawing (see the legend); drag to pan, scroll to zoom (more labels show), click a "
+             "node for the pair and its neighbourhood in both networks.";
     }
-    h += "</p>\n<div class=\"graph-box\"><div id=\"cy\"></div><div id=\"legend\"></div>"
-         "<div id=\"details\"><p>Click a node to see its pair.</p></div></div>\n</section>\n";
+    h += "</p>\n<div class=\"toolbar\"><label>Search names: <input id=\"search\" type=\"search\" autocomplete=\"off\" "
+         "placeholder=\"NET1 or NET2 name\"></label> <span id=\"search-note\"></span>"
+         "<span class=\"buttons\"><button id=\"fit\" type=\"button\" title=\"Show the whole drawing\">Fit</button>"
+         "<button id=\"reset\" type=\"button\" title=\"Back to the first view, nothing selected or searched\">Reset"
+         "</button><button id=\"full\" type=\"button\" title=\"The drawing on the whole screen (Esc leaves)\">Full "
+         "screen</button> Download: <button id=\"get-tsv\" type=\"button\" title=\"All pairs with their columns, "
+         "tab-separated\">pairs (TSV)</button><button id=\"get-png\" type=\"button\" title=\"The drawing as it is "
+         "shown now\">picture (PNG)</button><button id=\"get-cyjs\" type=\"button\" title=\"The drawn graph with its "
+         "layout, for Cytoscape (File, Import, Network from File)\">graph (.cyjs)</button></span></div>\n"
+         "<div class=\"graph-box\" id=\"graph-box\"><div id=\"cy\"></div><div id=\"legend\"></div></div>\n"
+         "<div class=\"pair-box\"><div id=\"details\"><p>Click a node or a row of the table to see its pair.</p></div>"
+         "<div id=\"near-box\"><h3>Neighbourhood of the pair</h3><p id=\"near-note\">The interactions of the pair's "
+         "two proteins, each network's own: conserved (in both), only in NET1, only in NET2. Click a neighbour to go "
+         "to its pair.</p><div id=\"near\"></div><div id=\"near-legend\"><span class=\"key conserved\"></span>"
+         "conserved <span class=\"key net1\"></span>only in NET1 <span class=\"key net2\"></span>only in NET2 "
+         "&middot; a neighbour without a partner shows &ndash; for it</div></div></div>\n</section>\n";
 
     h += "<section id=\"run\">\n<h2>Course of the run</h2>\n";
+    if (in.course && !in.course->empty())
+    {
+        h += "<p>The edge correctness of the alignment through the whole run: the start, kestan's search and the "
+             "local search after it; the last point is the alignment of this page (EC " +
+             fixed(m.ec()) + ").</p>\n<div class=\"plot\" id=\"course\">" +
+             RunPlot::courseSvg(*in.course, "The whole run") + "</div>\n";
+    }
     if (in.log && !in.log->empty())
     {
-        std::string svg = PlotCommand::svg(*in.log, false, in.logFile);
+        std::string svg = RunPlot::svg(*in.log, false, in.logFile);
         if (svg.rfind("<?xml", 0) == 0)
             svg.erase(0, svg.find('\n') + 1);
-        h += "<div class=\"plot\">" + svg + "</div>\n";
+        h += std::string(in.course && !in.course->empty()
+                             ? "<h3>Kestan's search, from its statistics log</h3>\n"
+                             : "<p>Kestan's search alone, from its statistics log: its EC is that of kestan's best "
+                               "alignment of the search, before the alignment was completed and refined; the "
+                               "alignment of this page has EC " +
+                                   fixed(m.ec()) + ". (The record of the whole run, <code>--course</code>, was not "
+                                                   "given.)</p>\n") +
+             "<div class=\"plot\">" + svg + "</div>\n";
     }
-    else
-        h += "<p>No statistics log was given (<code>--log</code>).</p>\n";
+    if (!(in.log && !in.log->empty()) && !(in.course && !in.course->empty()))
+        h += "<p>No record of the run was given (<code>--course</code> or <code>--log</code>).</p>\n";
     h += "</section>\n";
 
-    h += "<section id=\"pairs\">\n<h2>Pairs</h2>\n<p><label>Search names: <input id=\"search\" type=\"search\" "
-         "autocomplete=\"off\"></label> <span id=\"pair-count\"></span> <button id=\"pair-more\" "
-         "type=\"button\" hidden></button></p>\n<table id=\"pair-table\">\n"
-         "<thead><tr><th data-col=\"0\">NET1 protein</th><th data-col=\"1\">NET2 protein</th>"
-         "<th data-col=\"2\">degree in NET1</th><th data-col=\"3\">degree in NET2</th>"
-         "<th data-col=\"4\">conserved interactions</th></tr></thead>\n<tbody></tbody>\n</table>\n</section>\n";
+    h += "<section id=\"pairs\">\n<h2>Pairs</h2>\n<p>The search above the graph filters this table too. Click a "
+         "column head to sort, a row to see the pair and find it in the graph; a bar on the left "
+         "(<span class=\"drawn-key\"></span>) marks the pairs that are drawn. ";
+    if (in.bitscores)
+        h += "Bitscore: BLAST's score of the two proteins (empty: no hit). ";
+    if (withGo)
+        h += "Shared GO terms: the terms both proteins are annotated with, leaving out the three roots and protein "
+             "binding (GO:0005515); empty when either protein has no annotation. ";
+    h += "<span id=\"pair-count\"></span> <button id=\"pair-more\" type=\"button\" hidden></button></p>\n"
+         "<table id=\"pair-table\">\n<thead><tr><th data-col=\"0\">NET1 protein</th><th data-col=\"1\">NET2 "
+         "protein</th><th data-col=\"2\">degree in NET1</th><th data-col=\"3\">degree in NET2</th>"
+         "<th data-col=\"4\">conserved interactions</th>";
+    if (in.bitscores)
+        h += "<th data-col=\"5\">bitscore</th>";
+    if (withGo)
+        h += "<th data-col=\"6\">shared GO terms</th>";
+    h += "</tr></thead>\n<tbody></tbody>\n</table>\n</section>\n";
 
     h += "<script type=\"application/json\" id=\"kestan-data\">" + data + "</script>\n";
     h += "<script>\n" + WebAssets::cytoscape() + "\n</script>\n";

@@ -2,16 +2,20 @@
 // The report page of an alignment: one HTML file with everything inside it
 // (the graph library, its script, its data), so it opens in a browser without
 // a network connection. It shows the measures with their counts, the course of
-// the run from kestan's statistics log, the largest connected component of
-// conserved interactions as a graph one can pan, zoom and click, and a
-// searchable table of all pairs.
+// the run, the largest connected component of conserved interactions as a
+// graph one can pan, zoom, search and click (with each pair's neighbourhood in
+// both networks), and a searchable table of all pairs with their evidence
+// (bitscore, shared GO terms) that downloads as TSV.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "PlotCommand.h"
+#include "GraphLayout.h"
+#include "RunPlot.h"
 
 class AlignmentMeasures;
+class BitscoreTable;
+class GoAnnotations;
 class PlainNetwork;
 
 class ReportPage
@@ -30,9 +34,18 @@ class ReportPage
         const AlignmentMeasures* measures = nullptr;
         bool withTruth = false;       // measures hold NC
         std::string alignmentFile;
-        const std::vector<PlotCommand::Row>* log = nullptr; // none: no run panels
+        const std::vector<RunPlot::Row>* log = nullptr; // kestan's search; none: no panels of it
         std::string logFile;
+        // The whole run from one record (start, kestan's search, local search);
+        // none or empty: the page shows kestan's log alone and says so.
+        const std::vector<RunPlot::CoursePoint>* course = nullptr;
         size_t maxDrawn = kMaxDrawn;
+        GraphLayout::Method layout = GraphLayout::Method::Own;
+        // Evidence per pair, when given: BLAST bitscores between net[0] and
+        // net[1] (BitscoreTable::scores by net[0], net[1] index), and the GO
+        // annotations of net[0] and of net[1] (either may be missing).
+        const BitscoreTable* bitscores = nullptr;
+        const GoAnnotations* go[2] = {nullptr, nullptr};
     };
     static std::string html(const Input& in);
 
