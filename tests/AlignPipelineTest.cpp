@@ -268,11 +268,13 @@ TEST_F(AlignPipelineStop, ASecondStopEndsTheRunAtOnce)
     const pid_t pid = spawn({"align", "a.el", "b.el", "--threads", "2", "--maxsecs", "300", "-o", "two"}, "two");
     ASSERT_TRUE(waitFor("two.err", "counted the graphlet signatures of NET2", 120)) << readFile("two.err");
     kill(pid, SIGINT);
-    // Apart, as a user's second Ctrl-C is: two at once are one to the kernel.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The second once the first is taken (two at once are one to the kernel).
+    ASSERT_TRUE(waitFor("two.err", "kestan-tools align: stopping: the run ends with the best alignment so far", 30))
+        << readFile("two.err");
     kill(pid, SIGINT);
     EXPECT_EQ(exitStatus(pid), 1);
-    EXPECT_TRUE(contains(readFile("two.err"), "a second stop: ending at once, nothing more is written"));
+    EXPECT_TRUE(contains(readFile("two.err"), "a second stop: ending at once, nothing more is written"))
+        << readFile("two.err");
     EXPECT_FALSE(fileExists("two.aln"));
 }
 

@@ -90,7 +90,7 @@ TEST_F(ToolsCli, BadCommandLinesAndInputs)
          "--max-drawn: must be a whole number from 1 to 100000, not \"-3\"" + more},
         {{"check", "net.el", "--min-score", "2000"}, 2, "--min-score: must be a whole number from 0 to 1000, not \"2000\"" + more},
         {{"align", "net.el"}, 2, "NET2 is required" + more},
-        {{"align", "net.el", "net.el", "--maxsecs", "-1"}, 2, "Could not convert: --maxsecs = -1" + more},
+        {{"align", "net.el", "net.el", "--maxsecs", "-1"}, 2, "--maxsecs: must be a whole number from 0 to 4294967295, not \"-1\"" + more},
         {{"align", "net.el", "net.el", "--seed", "7x"},
          2,
          "--seed: must be an unsigned decimal number, not \"7x\"" + more},

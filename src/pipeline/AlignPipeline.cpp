@@ -224,6 +224,25 @@ void AlignPipeline::_Phase(const std::string& name, double began, double startVa
     _result.course.push_back(p);
 }
 
+void AlignPipeline::_SayStopping(RunProgress& progress)
+{
+    if (_saidStopping || !StopRequest::requested())
+        return;
+    _saidStopping = true;
+    progress.clear();
+    RunProgress::say(kName, "stopping: the run ends with the best alignment so far (a second stop ends it at once, "
+                            "without writing)");
+}
+
+void AlignPipeline::_Point(const std::string& phase, double at, double ec)
+{
+    AlignResult::Point p;
+    p.phase = phase;
+    p.secs = std::max(at - _started, _result.points.empty() ? 0.0 : _result.points.back().secs);
+    p.ec = std::min(1.0, std::max(0.0, ec));
+    _result.points.push_back(p);
+}
+
 AlignResult AlignPipeline::_Run()
 {
     _started = KestanProcess::monotonicNow();

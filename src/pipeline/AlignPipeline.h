@@ -84,6 +84,10 @@ class AlignPipeline
     bool _Finish();
     void _Refine(std::vector<uint32_t>& map, const AlignmentCompletion::PairScore& score);
     void _Phase(const std::string& name, double began, double startValue = -1, double endValue = -1);
+    // Once a stop came: says that the run finishes with what it has.
+    void _SayStopping(RunProgress& progress);
+    // A point of the course at monotonic time `at`.
+    void _Point(const std::string& phase, double at, double ec);
 
     AlignOptions _o;
     Side _side[2];
@@ -106,6 +110,7 @@ class AlignPipeline
     bool _kestanRan = false;   // kestan's results are to be read
     bool _stopped = false;     // a stop request came
     bool _searchEndedEarly = false;
+    bool _saidStopping = false;
     std::vector<std::vector<uint32_t>> _starts; // seed alignments, S into L
     AlignResult _result;
 };

@@ -137,6 +137,9 @@ bool AlignPipeline::_Finish()
 
     _result.map = std::move(map);
     _result.measures = AlignmentMeasures::of(S, L, _result.map);
+    // The course ends at the alignment written.
+    _Point(_result.points.empty() ? "start" : _result.points.back().phase, KestanProcess::monotonicNow(),
+           _result.measures.ec());
     if (_sequence)
     {
         _result.withSequence = true;
@@ -270,8 +273,8 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
     RunProgress progress(kName, _o.showProgress);
     progress.begin("local search on " + objective);
     MultiStartSearch::Progress live;
-    live.best.store(startValue);
-    live.current.store(startValue);
+    live.start(startValue, AlignmentMeasures::of(S, L, from[0].map).ec());
+    _Point("local", KestanProcess::monotonicNow(), live.bestEC());
     MultiStartSearch::Outcome outcome;
     {
         // The runs go on worker threads; this thread draws the live line.
@@ -280,12 +283,19 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
             outcome = MultiStartSearch::run(gS, gL, from, settings, &KestanProcess::monotonicNow, &live);
             done.store(true);
         });
+        double lastPoint = KestanProcess::monotonicNow();
         while (!done.load())
         {
+            _SayStopping(progress);
             char line[200];
             const double now = KestanProcess::monotonicNow();
-            snprintf(line, sizeof(line), "best %.4f, current %.4f, %.1f M proposals%s", live.best.load(),
-                     live.current.load(), double(live.proposals.load()) / 1e6,
+            if (now - lastPoint >= 0.5)
+            {
+                _Point("local", now, live.bestEC());
+                lastPoint = now;
+            }
+            snprintf(line, sizeof(line), "best %.4f, current %.4f, %.1f M proposals%s", live.best(),
+                     live.current(), double(live.proposals()) / 1e6,
                      settings.until > 0
                          ? (", " + std::to_string(int(std::max(0.0, settings.until - now))) + " s left").c_str()
                          : "");

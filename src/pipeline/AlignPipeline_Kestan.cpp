@@ -33,6 +33,7 @@ bool AlignPipeline::_RunKestan(const AlignPlan::Search& search)
     RunProgress progress(kName, _o.showProgress);
     progress.begin("kestan's search");
     auto tick = [&] {
+        _SayStopping(progress);
         const double now = KestanProcess::monotonicNow();
         char line[160];
         if (!child.searchBegan)
@@ -61,6 +62,8 @@ bool AlignPipeline::_RunKestan(const AlignPlan::Search& search)
     else
         progress.end("kestan's preparation ended");
     _Phase("kestan's search", began, -1, child.searchBegan ? child.bestEC : -1);
+    for (const auto& row : child.course)
+        _Point("search", row.first, row.second);
 
     // A preparation cut short (by the budget or a stop) leaves no results,
     // nor does a kestan ended by a second stop; the seed alignments stand.

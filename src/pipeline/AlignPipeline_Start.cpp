@@ -165,6 +165,7 @@ void AlignPipeline::_SeedTheSearch(double until)
         {
             child.signal(SIGINT);
             told = true;
+            _SayStopping(progress);
         }
         char line[96];
         snprintf(line, sizeof(line), "%.0f s%s", now - began, told ? " (stopping after this turn of draws)" : "");
@@ -227,4 +228,5 @@ void AlignPipeline::_SeedTheSearch(double until)
              report.bestS3);
     progress.end(std::string("the search starts from ") + figures);
     _Phase("seed alignments", began, -1, report.bestS3);
+    _Point("start", KestanProcess::monotonicNow(), report.bestEC);
 }

@@ -44,6 +44,16 @@ struct AlignResult
         double endValue = -1;
     };
     std::vector<Phase> course;
+    // EC over the run, seconds from its start: "start" (the seed alignments),
+    // "search" (kestan's rounds) and "local" (the best of the local search);
+    // the last point is the alignment's own.
+    struct Point
+    {
+        std::string phase;
+        double secs = 0;
+        double ec = 0;
+    };
+    std::vector<Point> points;
 
     std::string workDir, statePath, logPath, reportPath; // absolute
     bool ok() const { return outcome != Outcome::Failed; }

@@ -115,6 +115,7 @@ void KestanProcess::_ReadLog()
             continue;
         rounds = uint32_t(it);
         bestEC = ec;
+        course.emplace_back(monotonicNow(), ec);
     }
     _logRest.erase(0, start);
 }

@@ -57,6 +57,8 @@ class KestanProcess
     bool killedBeforeSearch = false;
     uint32_t rounds = 0;
     double bestEC = 0;
+    // Per log row read: when it was read (monotonic seconds) and its EC.
+    std::vector<std::pair<double, double>> course;
     // The last lines of the console, for reports of a failed run.
     std::vector<std::string> tail;
 

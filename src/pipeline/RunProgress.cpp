@@ -13,7 +13,7 @@ RunProgress::RunProgress(const char* command, bool live)
 
 RunProgress::~RunProgress()
 {
-    _Clear();
+    clear();
 }
 
 void RunProgress::say(const char* command, const std::string& text)
@@ -23,7 +23,7 @@ void RunProgress::say(const char* command, const std::string& text)
 
 void RunProgress::begin(const std::string& phase)
 {
-    _Clear();
+    clear();
     _phase = phase;
     _began = KestanProcess::monotonicNow();
     _lastDraw = 0;
@@ -47,7 +47,7 @@ void RunProgress::update(const std::string& text, bool force)
     _drawn = true;
 }
 
-void RunProgress::_Clear()
+void RunProgress::clear()
 {
     if (!_drawn)
         return;
@@ -58,7 +58,7 @@ void RunProgress::_Clear()
 
 void RunProgress::end(const std::string& what)
 {
-    _Clear();
+    clear();
     char secs[32];
     snprintf(secs, sizeof(secs), " in %.1f s", elapsed());
     say(_command.c_str(), what + secs);

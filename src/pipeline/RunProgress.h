@@ -25,8 +25,10 @@ class RunProgress
     // "kestan-tools <command>: <text>" on standard error.
     static void say(const char* command, const std::string& text);
 
+    // Takes the live line away (before a line of its own).
+    void clear();
+
   private:
-    void _Clear();
 
     std::string _command;
     std::string _phase;

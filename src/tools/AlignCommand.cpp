@@ -105,6 +105,11 @@ AlignCommand::AlignCommand(CLI::App& app)
                      "objective, the rest to kestan's search (default " + std::to_string(AlignOptions::kDefaultRefineShare).substr(0, 3) + ")")
         ->type_name("F")
         ->check(CLI::Range(0.0, 1.0));
+    _sub->add_option("--go1", _go[0],
+                     "GO annotations of NET1's proteins (GAF, gzipped or not, or two columns protein GO:term), "
+                     "with --go2: the report page shows the GO terms each pair shares")
+        ->type_name("FILE");
+    _sub->add_option("--go2", _go[1], "GO annotations of NET2's proteins, as --go1")->type_name("FILE");
     ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
     _sub->footer("Arguments after -- go to kestan unchanged, after the pipeline's own (see kestan's help).\n"
                  "Ctrl-C, SIGTERM or SIGHUP (to this program, its process group or every process of the run) ends the "
@@ -151,11 +156,29 @@ int AlignCommand::run()
         ToolCommon::say(kName, "--pop must be at least 1");
         return 1;
     }
+    if (_go[0].empty() != _go[1].empty())
+    {
+        ToolCommon::say(kName, "--go1 and --go2 go together: the shared terms need both networks' annotations");
+        return 1;
+    }
     const AlignOptions o = options();
     PlainNetwork net[2];
     for (int k = 0; k < 2; ++k)
         if (!ToolCommon::readNetwork(kName, o.netPath[k], _format, _group[k], net[k]))
             return 1;
+    // Read before the run, so that a bad file is said at once.
+    GoAnnotations go[2];
+    for (int g = 0; g < 2 && !_go[0].empty(); ++g)
+    {
+        std::string error;
+        if (!go[g].read(_go[g], net[g], error))
+        {
+            ToolCommon::say(kName, error);
+            return 1;
+        }
+        if (!go[g].skippedNote(_go[g]).empty())
+            ToolCommon::say(kName, go[g].skippedNote(_go[g]));
+    }
     const AlignResult result = AlignPipeline::run(net[0], net[1], o);
-    return write(result, o, net[0], net[1]);
+    return write(result, o, net[0], net[1], _go[0].empty() ? nullptr : go);
 }

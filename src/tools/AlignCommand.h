@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AlignOptions.h"
+#include "GoAnnotations.h"
 #include "AlignResult.h"
 #include "PlainNetwork.h"
 
@@ -31,14 +32,16 @@ class AlignCommand
 
     // Writes PREFIX.aln and PREFIX.html of a result and prints its measures;
     // the exit status of the command.
+    // `go`: the GO annotations of NET1 and NET2, for the page (both or none).
     static int write(const AlignResult& result, const AlignOptions& options, const PlainNetwork& net1,
-                     const PlainNetwork& net2);
+                     const PlainNetwork& net2, const GoAnnotations* go = nullptr);
 
   private:
     CLI::App* _sub;
     AlignOptions _o;
     std::string _format;
     std::string _group[2];
+    std::string _go[2];
     bool _prematch = false;
     bool _noPrematch = false;
     bool _noGraphlets = false;

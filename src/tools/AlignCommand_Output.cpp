@@ -2,6 +2,9 @@
 #include <cstdio>
 
 #include "AlignCommand.h"
+#include "BitscoreTable.h"
+#include "GoAnnotations.h"
+#include "RunPlot.h"
 #include "PlotCommand.h"
 #include "ReportPage.h"
 #include "ToolCommon.h"
@@ -12,7 +15,7 @@ const char* kName = "align";
 } // namespace
 
 int AlignCommand::write(const AlignResult& r, const AlignOptions& o, const PlainNetwork& net1,
-                        const PlainNetwork& net2)
+                        const PlainNetwork& net2, const GoAnnotations* go)
 {
     if (!r.ok())
         return 1;
@@ -41,6 +44,15 @@ int AlignCommand::write(const AlignResult& r, const AlignOptions& o, const Plain
     std::string error;
     if (r.kestanRan && !PlotCommand::readLog(r.logPath, rows, error))
         ToolCommon::say(kName, error + ": the report page has no course of the run");
+    // The whole run from one record, kept beside the alignment for `report --course`.
+    std::vector<RunPlot::CoursePoint> course;
+    for (const AlignResult::Point& p : r.points)
+        course.push_back({p.phase, p.secs, p.ec});
+    if (!course.empty())
+        ToolCommon::writeText(kName, shown + ".course", RunPlot::courseText(course));
+    // Evidence per pair: the bitscores the run used, the GO terms the pairs share.
+    BitscoreTable bits;
+    const bool withBits = !o.bitscores.empty() && bits.read(o.bitscores, net1, net2, error);
     ReportPage::Input page;
     page.net[0] = &net1;
     page.net[1] = &net2;
@@ -52,6 +64,10 @@ int AlignCommand::write(const AlignResult& r, const AlignOptions& o, const Plain
     page.alignmentFile = alnPath;
     page.log = &rows;
     page.logFile = shown + ".log";
+    page.course = course.empty() ? nullptr : &course;
+    page.bitscores = withBits ? &bits : nullptr;
+    page.go[0] = go ? &go[0] : nullptr;
+    page.go[1] = go ? &go[1] : nullptr;
     // The alignment stands whatever becomes of its page.
     const bool pageWritten = ToolCommon::writeText(kName, shown + ".html", ReportPage::html(page));
     ToolCommon::say(kName, alnPath + ": " + std::to_string(r.map.size()) + " pairs (" + r.fromWhat + ", " +

@@ -257,8 +257,8 @@ def test_same_seed_gives_the_alignment_of_kestan_tools_on_any_thread_count(hard_
         triples, path = true_bitscores(g1, names, tmp_path)
         kwargs, extra = {"bitscores": triples}, ["--bitscores", path]
     prefix = str(tmp_path / "cmd")
-    out = run_tools("align", p1, p2, "-o", prefix, "--seed", "9", "--threads", "3", "--maxsecs", "0", *extra, "--",
-                    "--maxiter", "40")
+    out = run_tools("align", p1, p2, "-o", prefix, "--seed", "9", "--threads", "3", "--maxsecs", "0", *extra,
+                    "--kestan-search", "--", "--maxiter", "40")
     with open(prefix + ".aln") as f:
         command = dict(line.split("\t") for line in f.read().splitlines())
     figures = dict(line.split("\t") for line in out.splitlines())

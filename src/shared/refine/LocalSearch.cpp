@@ -474,18 +474,8 @@ bool LocalSearch::run(std::vector<uint32_t>& alignment, uint32_t seed, const Lim
                 break;
             if (progress >= 0)
                 invTemp = 1 / (t0Temp * std::pow(t1Temp / t0Temp, progress));
-            if ((p & 0xffff) == 0)
-            {
-                if (limits.current)
-                    limits.current->store(current, std::memory_order_relaxed);
-                if (limits.best)
-                {
-                    double seen = limits.best->load(std::memory_order_relaxed);
-                    while (current > seen && !limits.best->compare_exchange_weak(seen, current))
-                    {
-                    }
-                }
-            }
+            if ((p & 0xffff) == 0 && limits.progress)
+                limits.progress(current, _counts.conserved);
         }
         const uint32_t u = rng.uniformInt(nA - 1);
         uint32_t b = kNone;

@@ -20,6 +20,7 @@
 // One object per thread; several may share the graphs, which must outlive them.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,10 +61,9 @@ public:
         double seconds = 0;                    // wall-clock budget; 0: none
         uint64_t proposals = 0;                // 0: none
         const std::atomic<bool>* stop = nullptr; // ends the search when it turns true
-        // Shown while the search goes, when given: raised to the best value
-        // held, and set to the current one, every 65,536 proposals.
-        std::atomic<double>* best = nullptr;
-        std::atomic<double>* current = nullptr;
+        // Told, every 65,536 proposals, the value held and its conserved
+        // interactions, for a live line and the course of a run.
+        std::function<void(double value, uint64_t conserved)> progress;
     };
     // With only a proposal budget the search is a function of the seed and the
     // start; with a time budget how far it gets depends on the machine.

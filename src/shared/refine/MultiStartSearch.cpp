@@ -26,14 +26,55 @@ struct Job
     std::string error;
 };
 
-void raise(std::atomic<double>& a, double v)
+} // namespace
+
+void MultiStartSearch::Progress::start(double value, double ec)
 {
-    double seen = a.load();
-    while (v > seen && !a.compare_exchange_weak(seen, v))
+    std::lock_guard<std::mutex> hold(_lock);
+    _best = _current = value;
+    _bestEC = ec;
+}
+
+void MultiStartSearch::Progress::tell(double value, double ec)
+{
+    std::lock_guard<std::mutex> hold(_lock);
+    _current = value;
+    if (value > _best)
     {
+        _best = value;
+        _bestEC = ec;
     }
 }
-} // namespace
+
+void MultiStartSearch::Progress::count(uint64_t proposals)
+{
+    std::lock_guard<std::mutex> hold(_lock);
+    _proposals += proposals;
+}
+
+double MultiStartSearch::Progress::best() const
+{
+    std::lock_guard<std::mutex> hold(_lock);
+    return _best;
+}
+
+double MultiStartSearch::Progress::bestEC() const
+{
+    std::lock_guard<std::mutex> hold(_lock);
+    return _bestEC;
+}
+
+double MultiStartSearch::Progress::current() const
+{
+    std::lock_guard<std::mutex> hold(_lock);
+    return _current;
+}
+
+uint64_t MultiStartSearch::Progress::proposals() const
+{
+    std::lock_guard<std::mutex> hold(_lock);
+    return _proposals;
+}
 
 MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const SimpleGraph& g2,
                                                 const std::vector<Start>& starts, const Settings& settings,
@@ -55,16 +96,12 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
     out.map = starts[best].map;
     out.value = starts[best].value;
     out.bySequence = starts[best].bySequence;
-    if (progress)
-    {
-        progress->best.store(out.value);
-        progress->current.store(out.value);
-    }
 
     const bool onClock = settings.until > 0 && settings.proposals == 0;
     const unsigned threads = std::max(1u, std::min(settings.threads, 64u));
     std::vector<Job> jobs(onClock ? threads : kFixedRuns);
     const uint64_t nodes = std::max<uint64_t>(1, std::min(g1.nodeCount(), g2.nodeCount()));
+    const double edgesS = double(g1.nodeCount() <= g2.nodeCount() ? g1.edgeCount() : g2.edgeCount());
     std::atomic<size_t> next(0);
     auto work = [&] {
         for (size_t i; (i = next++) < jobs.size();)
@@ -96,8 +133,10 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
             {
                 LocalSearch::Limits limits;
                 limits.stop = settings.stop;
-                limits.best = progress ? &progress->best : nullptr;
-                limits.current = progress ? &progress->current : nullptr;
+                if (progress)
+                    limits.progress = [&](double value, uint64_t conserved) {
+                        progress->tell(value, edgesS > 0 ? double(conserved) / edgesS : 0);
+                    };
                 if (onClock)
                 {
                     const double left = settings.until - clock();
@@ -124,14 +163,12 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
                 job.proposals += report.proposals;
                 job.seconds += report.seconds;
                 if (progress)
-                    progress->proposals += report.proposals;
+                    progress->count(report.proposals);
                 const bool gained = report.endValue > job.value;
                 if (gained)
                 {
                     job.map = std::move(m);
                     job.value = report.endValue;
-                    if (progress)
-                        raise(progress->best, job.value);
                 }
                 job.stopped = report.stopped;
                 // The cut annealings all run; after them, only while they gain.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,13 +60,24 @@ class MultiStartSearch
         std::vector<double> runValue;
     };
 
-    // Progress of the runs while they go, for a live line: the best value so
-    // far and the current value of the best run. Safe to read from any thread.
-    struct Progress
+    // Progress of the runs while they go, for a live line and the course of a
+    // run: the best value so far, with the EC of the alignment that has it,
+    // and the current value of a run. Safe to use from any thread.
+    class Progress
     {
-        std::atomic<double> best{0};
-        std::atomic<double> current{0};
-        std::atomic<uint64_t> proposals{0};
+      public:
+        void start(double value, double ec);
+        void tell(double value, double ec);
+        void count(uint64_t proposals);
+        double best() const;
+        double bestEC() const;
+        double current() const;
+        uint64_t proposals() const;
+
+      private:
+        mutable std::mutex _lock;
+        double _best = 0, _bestEC = 0, _current = 0;
+        uint64_t _proposals = 0;
     };
 
     // Start temperatures of the runs, from kCoolest to kHottest: on small,
