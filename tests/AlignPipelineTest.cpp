@@ -96,6 +96,18 @@ bool waitFor(const std::string& file, const std::string& text, double secs)
     return false;
 }
 
+bool waitForFile(const std::string& file, double secs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (fileExists(file))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // The process and all its descendants, from /proc.
 std::vector<pid_t> processTree(pid_t root)
 {
@@ -241,7 +253,8 @@ TEST_F(AlignPipelineStop, BeforeTheLocalSearch)
         SCOPED_TRACE(c.name);
         const std::string p = "s" + std::to_string(c.sig) + std::to_string(int(c.target));
         const pid_t pid = spawn({"align", "a.el", "b.el", "--threads", "2", "--maxsecs", "300", "-o", p}, p);
-        ASSERT_TRUE(waitFor(p + ".err", "counted the graphlet signatures of NET2", 120)) << readFile(p + ".err");
+        // Once the seeded start's process has begun (its console is there).
+        ASSERT_TRUE(waitForFile(p + ".work/kestan-seed-console.txt", 120)) << readFile(p + ".err");
         stop(pid, c.target, c.sig);
         EXPECT_EQ(exitStatus(pid), 0) << readFile(p + ".err");
         const std::string err = readFile(p + ".err");
@@ -266,7 +279,7 @@ TEST_F(AlignPipelineStop, ASecondStopEndsTheRunAtOnce)
 {
     writePair(3000, 30, 4);
     const pid_t pid = spawn({"align", "a.el", "b.el", "--threads", "2", "--maxsecs", "300", "-o", "two"}, "two");
-    ASSERT_TRUE(waitFor("two.err", "counted the graphlet signatures of NET2", 120)) << readFile("two.err");
+    ASSERT_TRUE(waitForFile("two.work/kestan-seed-console.txt", 120)) << readFile("two.err");
     kill(pid, SIGINT);
     // The second once the first is taken (two at once are one to the kernel).
     ASSERT_TRUE(waitFor("two.err", "kestan-tools align: stopping: the run ends with the best alignment so far", 30))

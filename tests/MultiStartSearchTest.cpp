@@ -126,7 +126,7 @@ TEST(MultiStartSearch, TheBestRunIsKeptAndRunsAlternateTheKinds)
 }
 
 // Against the clock a stop at half the time keeps at least half of what the
-// whole time gains: the first annealing of each run ends by then.
+// whole time gains, where the first annealings of a run end by then.
 TEST(MultiStartSearch, AStopAtHalfTimeKeepsHalfTheGain)
 {
     const Pair pair = makePair(600, 0.012, 0.15, 5);
@@ -135,6 +135,7 @@ TEST(MultiStartSearch, AStopAtHalfTimeKeepsHalfTheGain)
     MultiStartSearch::Settings settings;
     settings.threads = 1;
     settings.seedBase = 7;
+    settings.firstProposalsPerNode = 2000;
     settings.until = now() + secs;
     const MultiStartSearch::Outcome whole = MultiStartSearch::run(pair.g1, pair.g2, starts, settings, now);
     ASSERT_TRUE(whole.gained);

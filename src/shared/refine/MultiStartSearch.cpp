@@ -8,8 +8,10 @@ const double MultiStartSearch::kCoolest = 2.0;
 const double MultiStartSearch::kHottest = 6.0;
 const uint64_t MultiStartSearch::kMaxProposalsPerNode = 200000;
 const size_t MultiStartSearch::kFixedRuns = 2;
-const unsigned MultiStartSearch::kDefaultDoublings = 2;
-const double MultiStartSearch::kShortestAnnealing = 0.5;
+// Annealings much shorter gained nothing on pairs of 8,000 proteins, where one
+// of 30,000 proposals per protein still gains; on yeast-human (2,400) the
+// chain of 30,000, 60,000, ... did as well as one annealing of all the time.
+const uint64_t MultiStartSearch::kFirstProposalsPerNode = 30000;
 
 namespace
 {
@@ -122,13 +124,12 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
             job.value = from.value;
             job.bySequence = from.bySequence;
             job.ok = true;
-            // Against the clock, annealings follow each other from the best
-            // so far: first the doublings' growing ones, then, while they
-            // gain, the rest of the time.
-            const double total = onClock ? settings.until - clock() : 0;
-            unsigned cuts = settings.doublings;
-            while (cuts > 0 && total / double(1u << cuts) < kShortestAnnealing)
-                --cuts;
+            // Against the clock, annealings of doubling lengths follow each
+            // other from the best so far; once they reach the longest, only
+            // while they gain.
+            uint64_t perNode = settings.firstProposalsPerNode > 0
+                                   ? std::min(settings.firstProposalsPerNode, kMaxProposalsPerNode)
+                                   : kMaxProposalsPerNode;
             for (uint32_t round = 0;; ++round)
             {
                 LocalSearch::Limits limits;
@@ -142,10 +143,8 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
                     const double left = settings.until - clock();
                     if (left < 0.05)
                         break;
-                    // Rounds 0 and 1 take 1/2^cuts, round r > 1 1/2^(cuts - r + 1).
-                    const unsigned shift = round == 0 ? cuts : cuts + 1 > round ? cuts + 1 - round : 0;
-                    limits.seconds = shift > 0 && round < cuts + 1 ? std::min(left, total / double(1u << shift)) : left;
-                    limits.proposals = kMaxProposalsPerNode * nodes;
+                    limits.seconds = left;
+                    limits.proposals = perNode * nodes;
                 }
                 else
                 {
@@ -171,9 +170,9 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
                     job.value = report.endValue;
                 }
                 job.stopped = report.stopped;
-                // The cut annealings all run; after them, only while they gain.
-                if (!onClock || report.stopped || (!gained && round > cuts))
+                if (!onClock || report.stopped || (!gained && perNode >= kMaxProposalsPerNode))
                     break;
+                perNode = std::min(perNode * 2, kMaxProposalsPerNode);
             }
         }
     };

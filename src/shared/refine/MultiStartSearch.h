@@ -34,11 +34,12 @@ class MultiStartSearch
         uint64_t proposals = 0;      // per run, when not against the clock
         const std::atomic<bool>* stop = nullptr;
         std::vector<uint32_t> fixed; // nodes of g1 that keep their partner
-        // Against the clock, the time of a run is cut into annealings from its
-        // best so far: with D doublings, of 1/2^D, 1/2^D, 1/2^(D-1), ... 1/2 of
-        // it (0: one annealing of all of it). A stop after a share of the time
-        // keeps what the annealings ended by then gained.
-        unsigned doublings = kDefaultDoublings;
+        // Against the clock, a run is a chain of annealings from its best so
+        // far, the first of this many proposals per protein of the smaller
+        // network, each next one twice as long up to kMaxProposalsPerNode, the
+        // last cut short by the clock (0: one annealing of all the time). A
+        // stop keeps what the annealings ended by then gained.
+        uint64_t firstProposalsPerNode = kFirstProposalsPerNode;
         // Sets up each run's search (its sequence term, say); false with `error` refuses the run.
         std::function<bool(LocalSearch&, std::string&)> configure;
     };
@@ -90,9 +91,7 @@ class MultiStartSearch
     static const uint64_t kMaxProposalsPerNode;
     // Runs on a proposal budget.
     static const size_t kFixedRuns;
-    static const unsigned kDefaultDoublings;
-    // The shortest annealing the doublings cut, in seconds.
-    static const double kShortestAnnealing;
+    static const uint64_t kFirstProposalsPerNode;
 
     // The runs begin from the best of `starts` by value (the first of equals);
     // every odd run from the best start of the other kind (led by the
