@@ -237,8 +237,8 @@ def report(args):
         print("### %s\n" % name)
         cols = ["objective (LS end)", "S3", "EC"] + (["SEQ", "BLAST-hit share"] if bits else []) + \
             (["NC"] if any("NC" in r for r in rs) else [])
-        print("| setting | runs | " + " | ".join(cols) + " | LS start -> end (median) |")
-        print("|---" * (len(cols) + 3) + "|")
+        print("| setting | runs | " + " | ".join(cols) + " | LS start -> end (median) | wall s |")
+        print("|---" * (len(cols) + 4) + "|")
         for s in SETTINGS:
             ss = [r for r in rs if r["setting"] == s]
             if not ss:
@@ -249,8 +249,8 @@ def report(args):
             lsf = statistics.median([r["ls_from"] for r in ss if "ls_from" in r]) if any("ls_from" in r for r in ss) else None
             lst = statistics.median([r["ls_to"] for r in ss if "ls_to" in r]) if any("ls_to" in r for r in ss) else None
             ls = "-" if lsf is None else "%.4f -> %.4f" % (lsf, lst)
-            print("| %s | %d | %s | %s |" % ("with kestan's search" if s == "kestan" else "--no-kestan-search",
-                                             len(ss), " | ".join(cells), ls))
+            print("| %s | %d | %s | %s | %.0f |" % ("with kestan's search" if s == "kestan" else "--no-kestan-search",
+                                                  len(ss), " | ".join(cells), ls, statistics.median(r["wall"] for r in ss)))
         ks = [r for r in rs if r["setting"] == "kestan"]
         ran = [r for r in ks if r.get("kestan_ran")]
         beat = [r for r in ran if not r.get("seed_beat_search")]
@@ -267,6 +267,26 @@ def report(args):
         if bad:
             print("evalaln.py disagrees with align's S3 in %d runs." % len(bad))
         print()
+    # One line per pair: the objective the pipeline raises, both settings side by side.
+    print("### All pairs: the objective at the end (median of runs)\n")
+    print("| pair | kind | with kestan's search | --no-kestan-search | difference | higher with kestan (paired runs) "
+          "| kestan ran / beat every seed |")
+    print("|---|---|---|---|---|---|---|")
+    for name in names:
+        rs = [r for r in recs if r["pair"] == name and "ls_to" in r]
+        k = [r["ls_to"] for r in rs if r["setting"] == "kestan"]
+        n = [r["ls_to"] for r in rs if r["setting"] == "no-kestan"]
+        if not k or not n:
+            continue
+        nk = {r["run"]: r["ls_to"] for r in rs if r["setting"] == "no-kestan"}
+        paired = [(r["ls_to"], nk[r["run"]]) for r in rs if r["setting"] == "kestan" and r["run"] in nk]
+        ks = [r for r in rs if r["setting"] == "kestan"]
+        ran = [r for r in ks if r.get("kestan_ran")]
+        beat = sum(1 for r in ran if not r.get("seed_beat_search"))
+        print("| %s | %s | %.4f | %.4f | %+.4f | %d of %d | %d of %d / %d |" % (
+            name, rs[0]["kind"], statistics.median(k), statistics.median(n), statistics.median(k) - statistics.median(n),
+            sum(1 for a, b in paired if a > b), len(paired), len(ran), len(ks), beat))
+    print()
     if failed:
         print("Failed runs: " + ", ".join("%s %s run %d (rc %d)" % (r["pair"], r["setting"], r["run"], r["rc"])
                                          for r in failed))
