@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Does kestan's evolutionary search earn its share of `kestan-tools align`'s time?
 
-Runs align on every pair with and without --no-kestan-search, the two settings interleaved
+Runs align on every pair with --kestan-search and with --no-kestan-search, the two settings interleaved
 run by run (so that the machine's load falls on both alike), each run pinned with taskset to
 its own CPUs. Every finished run is appended at once as a JSON line to --results, and runs
 already there are skipped, so an interrupted measurement resumes where it stopped.
@@ -120,8 +120,8 @@ def one_run(args, case, setting, run, cpus):
            "--maxsecs", str(args.seconds), "--threads", str(args.threads), "--no-prematch"]
     if case["bits"]:
         cmd += ["--bitscores", case["bits"]]
-    if setting == "no-kestan":
-        cmd.append("--no-kestan-search")
+    # Both settings named, whatever the default of the build.
+    cmd.append("--no-kestan-search" if setting == "no-kestan" else "--kestan-search")
     t0 = time.monotonic()
     p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     rec = dict(pair=case["name"], kind=case["kind"], setting=setting, run=run, cpus=cpus,
