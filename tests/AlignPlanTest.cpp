@@ -102,6 +102,11 @@ TEST(AlignPlan, RefusalNamesTheMemoryNeededAndAvailable)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("this machine has 6.0 GB available"), std::string::npos) << text;
+    // Without kestan's search only what the start holds counts.
+    const uint64_t start = AlignPlan::seedStartBytes(p);
+    ASSERT_LT(start, need);
+    EXPECT_EQ(AlignPlan::refusal(p, 50, start, false), "");
+    EXPECT_NE(AlignPlan::refusal(p, 50, start, true), "");
 }
 
 // Under an address-space limit too small for kestan's tables the command says
@@ -114,7 +119,7 @@ TEST_F(AlignPlanTest, PairThatCannotFitIsRefusedBeforeAnyWork)
     writeRing("a.el", "a", 9000);
     writeRing("b.el", "b", 9000);
     const std::string cmd = "ulimit -v 1500000 && exec '" + std::string(KESTAN_TOOLS_BINARY) + "'" +
-                            " align a.el b.el --threads 1 --maxsecs 60 -o big";
+                            " align a.el b.el --threads 1 --maxsecs 60 --kestan-search -o big";
     const RunResult r = runProgram("/bin/sh", {"-c", cmd});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("kestan-tools align: not enough memory: 9000 and 9000 proteins with 400 agents need about"),

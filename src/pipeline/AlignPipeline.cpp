@@ -292,7 +292,9 @@ AlignResult AlignPipeline::_Run()
     // Before any long work: the population that suits the pair, and a refusal
     // when kestan's tables and population cannot fit.
     _PlanMemory();
-    const std::string refusal = AlignPlan::refusal(_pair, _pop, MemoryCheck::availableBytes());
+    // kestan runs when asked, to resume, or as the only start there is.
+    const bool withKestan = _o.kestanSearch || _o.resume || !_o.seeded || _seeds == 0;
+    const std::string refusal = AlignPlan::refusal(_pair, _pop, MemoryCheck::availableBytes(), withKestan);
     if (!refusal.empty())
     {
         _Fail(refusal);

@@ -67,9 +67,9 @@ uint64_t AlignPlan::seedStartBytes(const Pair& pair)
     return DataHolder::EstimateTableBytes(pair.proteins[0], pair.proteins[1], pair.blast, pair.graphlets, true, s);
 }
 
-std::string AlignPlan::refusal(const Pair& pair, unsigned pop, uint64_t available)
+std::string AlignPlan::refusal(const Pair& pair, unsigned pop, uint64_t available, bool withKestan)
 {
-    const uint64_t need = std::max(kestanBytes(pair, pop), seedStartBytes(pair));
+    const uint64_t need = std::max(withKestan ? kestanBytes(pair, pop) : 0, seedStartBytes(pair));
     if (need <= available)
         return "";
     char text[320];

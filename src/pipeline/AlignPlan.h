@@ -39,8 +39,9 @@ class AlignPlan
     // The most the seeded start holds in this process while it prepares.
     static uint64_t seedStartBytes(const Pair& pair);
     // "" when the run fits into `available` bytes; otherwise the line that
-    // refuses it, naming the memory needed and the memory available.
-    static std::string refusal(const Pair& pair, unsigned pop, uint64_t available);
+    // refuses it, naming the memory needed and the memory available. kestan's
+    // tables count only `withKestan` (its search is to run).
+    static std::string refusal(const Pair& pair, unsigned pop, uint64_t available, bool withKestan = true);
     // Seconds kestan spends preparing its tables before the search begins,
     // roughly, on `threads` workers (at least 1).
     static double kestanPrepareSeconds(const Pair& pair, unsigned threads);
