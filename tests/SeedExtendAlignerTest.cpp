@@ -915,3 +915,76 @@ TEST(SeedExtendAligner, TheCandidateWindowOffersTheNeighboursNearestInDegree)
         }
     }
 }
+
+// How many hubs the hub matching pairs, seen in the result: the second network
+// is the first (14 stars of 10 leaves) plus 24 larger stars of its own. Their
+// centres are its largest hubs, so the matching, which goes by shared
+// neighbours (none here) and not by similarity, puts the first's centres on
+// them; seeds and growth, which go by signatures, put every centre on its
+// copy. So the centres that end on a larger star are those the matching
+// paired.
+TEST(SeedExtendAligner, HubsPairedFollowTheDrawAndNoneBesideSequenceOrAnchors)
+{
+    const uint32_t kStars = 14, kLeaves = 10, kBig = 24, kBigLeaves = 12;
+    Pairs edges;
+    for (uint32_t i = 0; i < kStars; ++i)
+        for (uint32_t leaf = 1; leaf <= kLeaves; ++leaf)
+            edges.emplace_back(i * (kLeaves + 1), i * (kLeaves + 1) + leaf);
+    const uint32_t n1 = kStars * (kLeaves + 1);
+    const SimpleGraph g1(n1, edges);
+    for (uint32_t j = 0; j < kBig; ++j)
+        for (uint32_t leaf = 1; leaf <= kBigLeaves; ++leaf)
+            edges.emplace_back(n1 + j * (kBigLeaves + 1), n1 + j * (kBigLeaves + 1) + leaf);
+    const SimpleGraph g2(n1 + kBig * (kBigLeaves + 1), edges);
+    const Signatures s1 = signaturesOf(g1), s2 = signaturesOf(g2);
+    auto onLargerStars = [&](const std::vector<uint32_t>& m) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < kStars; ++i)
+            count += m[i * (kLeaves + 1)] >= n1;
+        return count;
+    };
+    std::vector<SeedExtendAligner::SequenceSimilarity> sequence;
+    for (uint32_t i = 0; i < kStars; ++i)
+        sequence.push_back({i * (kLeaves + 1), i * (kLeaves + 1), 0.9});
+
+    struct Case
+    {
+        const char* name;
+        uint32_t hubSeeds;
+        bool vary;
+        bool withSequence, withAnchor;
+        uint32_t paired[4]; // by seed % 4
+    };
+    const Case cases[] = {
+        {"no hub matching", 0, true, false, false, {0, 0, 0, 0}},
+        {"draws of half, once, twice and none", 6, true, false, false, {3, 6, 12, 0}},
+        {"every draw alike", 6, false, false, false, {6, 6, 6, 6}},
+        {"with sequence similarity", 6, true, true, false, {0, 0, 0, 0}},
+        {"with an anchor", 6, true, false, true, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SeedExtendAligner::Options options;
+        options.hubSeeds = c.hubSeeds;
+        options.varyHubSeeds = c.vary;
+        SeedExtendAligner aligner(g1, g2, options);
+        std::string error;
+        ASSERT_TRUE(aligner.setSignatures(s1, s2, error)) << error;
+        if (c.withSequence)
+        {
+            ASSERT_TRUE(aligner.setSequenceSimilarity(sequence, error)) << error;
+        }
+        if (c.withAnchor)
+        {
+            ASSERT_TRUE(aligner.setAnchors({{1, 1}}, error)) << error;
+        }
+        aligner.prepare(1);
+        for (uint32_t s = 0; s < 8; ++s)
+        {
+            const std::vector<uint32_t> m = aligner.align(s);
+            expectTotalOneToOne(g1, g2, m);
+            EXPECT_EQ(onLargerStars(m), c.paired[s % 4]) << "seed " << s;
+        }
+    }
+}
