@@ -667,3 +667,43 @@ TEST_F(AlignCommand, SeqWeightFromTopologyOnlyToSequenceOnly)
     EXPECT_EQ(stateLine("one.state", "V weightSeqSim "), "V weightSeqSim 1");
     EXPECT_EQ(stateLine("one.state", "V weightGED "), "V weightGED 0");
 }
+
+// A cached signature file that lost the line of a protein with interactions
+// would give that protein an all-zero signature; it must be counted again.
+// The lost lines cover a protein that is only ever the lower end of its
+// interactions, one only the higher end, and two linked to each other.
+TEST_F(AlignCommand, ACachedSignatureFileMissingAProteinIsCountedAgain)
+{
+    writeRing();
+    RunResult r = runTools({"align", "ring.el", "ring.sif", "--maxsecs", "30", "--threads", "2", "-o", "p"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string sigFile = "p.work/" + stateLine("p.state", "GRSIGS 1 ").substr(9);
+    const std::string counted = readFile(sigFile);
+    ASSERT_EQ(splitLines(counted).size(), 12u) << sigFile;
+
+    const PlainNetwork net2 = readNet("ring.sif");
+    ASSERT_FALSE(net2.edges.empty());
+    const std::vector<std::set<std::string>> lostCases = {
+        {net2.names.front()},
+        {net2.names.back()},
+        {net2.names[net2.edges[0].first], net2.names[net2.edges[0].second]},
+    };
+    for (const std::set<std::string>& lost : lostCases)
+    {
+        std::string damaged;
+        for (const std::string& line : splitLines(counted))
+        {
+            const std::string name = line.substr(0, line.find(' '));
+            if (lost.count(name) == 0)
+                damaged += line + "\n";
+        }
+        ASSERT_EQ(splitLines(damaged).size(), 12u - lost.size()) << *lost.begin();
+        writeFile(sigFile, damaged);
+        r = runTools({"align", "ring.el", "ring.sif", "--maxsecs", "30", "--threads", "2", "-o", "p"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.err, "counting the graphlet signatures of NET2")) << *lost.begin() << "\n" << r.err;
+        EXPECT_FALSE(contains(r.err, "counting the graphlet signatures of NET1")) << *lost.begin() << "\n" << r.err;
+        EXPECT_EQ(readFile(sigFile), counted) << *lost.begin();
+        EXPECT_EQ(r.out, "EC\t1.0000\nICS\t1.0000\nS3\t1.0000\n") << *lost.begin();
+    }
+}

@@ -823,3 +823,168 @@ TEST(SeedExtendAligner, HubsPairedFirstHoldTheGrowthOnANoisyPair)
     EXPECT_LT(before, 0.2);
     EXPECT_GT(after, 0.9);
 }
+
+// The candidate window, made to open at once (windowAbove 1): the alignments
+// stay total and one-to-one, and a renamed copy, whose true partners have the
+// same degree and so always fall in the window, is still found whole.
+TEST(SeedExtendAligner, TheCandidateWindowKeepsAlignmentsRight)
+{
+    const SimpleGraph g = randomGraph(150, 0.04, 0, 3, 13);
+    const std::vector<uint32_t> perm = randomPermutation(150, 14);
+    const SimpleGraph copy = renamed(g, perm);
+    const SimpleGraph other = randomGraph(110, 0.06, 3, 2, 15);
+    const Signatures sg = signaturesOf(g), sc = signaturesOf(copy), so = signaturesOf(other);
+    for (uint32_t window : {1u, 2u, 7u, 32u})
+    {
+        SCOPED_TRACE("window " + std::to_string(window));
+        SeedExtendAligner::Options options;
+        options.candidateWindow = window;
+        options.windowAbove = 1;
+        options.polishPasses = 0; // what growth made, not what the polish repairs
+        SeedExtendAligner onCopy(g, copy, options), onOther(g, other, options);
+        std::string error;
+        ASSERT_TRUE(onCopy.setSignatures(sg, sc, error)) << error;
+        ASSERT_TRUE(onOther.setSignatures(sg, so, error)) << error;
+        for (uint32_t s = 0; s < 4; ++s)
+        {
+            EXPECT_EQ(onCopy.align(s), perm) << "seed " << s;
+            expectTotalOneToOne(g, other, onOther.align(s));
+        }
+    }
+}
+
+// Which candidates the window lets through: a node 0 with neighbours 1..5 of
+// degrees 1..5, aligned to itself; once (0, 0) is paired, neighbour x of 0
+// may only take the `window` neighbours nearest to it in degree. A sequence
+// lure on x, rising (or falling) with the partner's number and so its degree,
+// makes x take the highest (or lowest) one it was offered.
+TEST(SeedExtendAligner, TheCandidateWindowOffersTheNeighboursNearestInDegree)
+{
+    Pairs edges;
+    uint32_t n = 6;
+    for (uint32_t k = 1; k <= 5; ++k)
+    {
+        edges.emplace_back(0, k);
+        for (uint32_t leaf = 1; leaf < k; ++leaf)
+            edges.emplace_back(k, n++);
+    }
+    const SimpleGraph g(n, edges);
+    struct Case
+    {
+        uint32_t window;
+        uint64_t above; // neighbour pairs of (0, 0): 5 x 5
+        uint32_t x;
+        uint32_t lowest, highest; // the partners x can be given
+    };
+    const Case cases[] = {
+        {0, 1, 3, 1, 5},  // a window of 0 is no window
+        {3, 25, 3, 1, 5}, // 25 pairs are not more than 25
+        {5, 1, 3, 1, 5},  // a window as wide as the neighbours changes nothing
+        {3, 24, 3, 2, 4},
+        {1, 1, 3, 3, 3},
+        {1, 1, 4, 4, 4},
+        {3, 1, 1, 1, 3}, // at an end the window shifts to keep its width
+        {3, 1, 5, 3, 5},
+        {2, 1, 1, 1, 2},
+        {4, 1, 5, 2, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("window " + std::to_string(c.window) + " above " + std::to_string(c.above) + ", node " +
+                     std::to_string(c.x));
+        for (bool rising : {true, false})
+        {
+            SeedExtendAligner::Options options;
+            options.candidateWindow = c.window;
+            options.windowAbove = c.above;
+            options.sequenceWeight = 1.0;
+            options.polishPasses = 0;
+            SeedExtendAligner aligner(g, g, options);
+            std::vector<SeedExtendAligner::SequenceSimilarity> lure;
+            for (uint32_t y = 1; y <= 5; ++y)
+                lure.push_back({c.x, y, 0.1 * (rising ? y : 6 - y)});
+            std::string error;
+            ASSERT_TRUE(aligner.setAnchors({{0, 0}}, error)) << error;
+            ASSERT_TRUE(aligner.setSequenceSimilarity(lure, error)) << error;
+            for (uint32_t s = 0; s < 4; ++s)
+            {
+                const std::vector<uint32_t> m = aligner.align(s);
+                expectTotalOneToOne(g, g, m);
+                EXPECT_EQ(m[c.x], rising ? c.highest : c.lowest) << (rising ? "rising" : "falling") << ", seed " << s;
+            }
+        }
+    }
+}
+
+// How many hubs the hub matching pairs, seen in the result: the second network
+// is the first (14 stars of 10 leaves) plus 24 larger stars of its own. Their
+// centres are its largest hubs, so the matching, which goes by shared
+// neighbours (none here) and not by similarity, puts the first's centres on
+// them; seeds and growth, which go by signatures, put every centre on its
+// copy. So the centres that end on a larger star are those the matching
+// paired.
+TEST(SeedExtendAligner, HubsPairedFollowTheDrawAndNoneBesideSequenceOrAnchors)
+{
+    const uint32_t kStars = 14, kLeaves = 10, kBig = 24, kBigLeaves = 12;
+    Pairs edges;
+    for (uint32_t i = 0; i < kStars; ++i)
+        for (uint32_t leaf = 1; leaf <= kLeaves; ++leaf)
+            edges.emplace_back(i * (kLeaves + 1), i * (kLeaves + 1) + leaf);
+    const uint32_t n1 = kStars * (kLeaves + 1);
+    const SimpleGraph g1(n1, edges);
+    for (uint32_t j = 0; j < kBig; ++j)
+        for (uint32_t leaf = 1; leaf <= kBigLeaves; ++leaf)
+            edges.emplace_back(n1 + j * (kBigLeaves + 1), n1 + j * (kBigLeaves + 1) + leaf);
+    const SimpleGraph g2(n1 + kBig * (kBigLeaves + 1), edges);
+    const Signatures s1 = signaturesOf(g1), s2 = signaturesOf(g2);
+    auto onLargerStars = [&](const std::vector<uint32_t>& m) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < kStars; ++i)
+            count += m[i * (kLeaves + 1)] >= n1;
+        return count;
+    };
+    std::vector<SeedExtendAligner::SequenceSimilarity> sequence;
+    for (uint32_t i = 0; i < kStars; ++i)
+        sequence.push_back({i * (kLeaves + 1), i * (kLeaves + 1), 0.9});
+
+    struct Case
+    {
+        const char* name;
+        uint32_t hubSeeds;
+        bool vary;
+        bool withSequence, withAnchor;
+        uint32_t paired[4]; // by seed % 4
+    };
+    const Case cases[] = {
+        {"no hub matching", 0, true, false, false, {0, 0, 0, 0}},
+        {"draws of half, once, twice and none", 6, true, false, false, {3, 6, 12, 0}},
+        {"every draw alike", 6, false, false, false, {6, 6, 6, 6}},
+        {"with sequence similarity", 6, true, true, false, {0, 0, 0, 0}},
+        {"with an anchor", 6, true, false, true, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SeedExtendAligner::Options options;
+        options.hubSeeds = c.hubSeeds;
+        options.varyHubSeeds = c.vary;
+        SeedExtendAligner aligner(g1, g2, options);
+        std::string error;
+        ASSERT_TRUE(aligner.setSignatures(s1, s2, error)) << error;
+        if (c.withSequence)
+        {
+            ASSERT_TRUE(aligner.setSequenceSimilarity(sequence, error)) << error;
+        }
+        if (c.withAnchor)
+        {
+            ASSERT_TRUE(aligner.setAnchors({{1, 1}}, error)) << error;
+        }
+        aligner.prepare(1);
+        for (uint32_t s = 0; s < 8; ++s)
+        {
+            const std::vector<uint32_t> m = aligner.align(s);
+            expectTotalOneToOne(g1, g2, m);
+            EXPECT_EQ(onLargerStars(m), c.paired[s % 4]) << "seed " << s;
+        }
+    }
+}

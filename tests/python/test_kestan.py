@@ -434,6 +434,20 @@ def test_bad_options_raise_and_missing_pipeline_features_say_so():
             kestan.align(NET_A, NET_B, bitscores=[("PA000", "QB146", 10.0)])
 
 
+@pytest.mark.parametrize("call, kwargs", [
+    ("align", {"seconds": 1.5}), ("align", {"seconds": np.float64(0.5)}), ("align", {"seconds": float("inf")}),
+    ("align", {"seconds": float("nan")}), ("align", {"threads": 1.5}), ("align", {"threads": float("inf")}),
+    ("align", {"seed": 1.5}), ("align", {"seed": float("inf")}), ("align", {"rounds": 1.5}),
+    ("align", {"rounds": float("inf")}), ("graphlets", {"threads": 1.5}), ("graphlets", {"threads": float("inf")}),
+])
+def test_counts_that_are_not_whole_numbers_are_refused_not_truncated(call, kwargs):
+    # The command line takes whole numbers only: 1.5 seconds must not quietly
+    # become 1, nor an infinity escape as another kind of error.
+    nets = (NET_A, NET_B) if call == "align" else (NET_A,)
+    with pytest.raises(ValueError, match="%s must be" % next(iter(kwargs))):
+        getattr(kestan, call)(*nets, **kwargs)
+
+
 def test_options_reach_the_pipeline_and_kestan():
     seeded = kestan.align(NET_A, NET_B, seconds=0, rounds=1, seed=1, threads=1)
     assert "seed alignments" in seeded.log

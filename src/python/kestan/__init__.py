@@ -249,6 +249,14 @@ def _write_bitscores(bitscores, folder):
     return path
 
 
+def _whole(x):
+    """Whether x is a whole number; int() of an infinity or NaN raises instead."""
+    try:
+        return int(x) == x
+    except (OverflowError, ValueError):
+        return False
+
+
 def align(g1, g2, seconds=60, threads=0, objective=None, bitscores=None, seed=None, *, rounds=None, output=None,
           options=()):
     """Aligns g1 to g2 with the pipeline of `kestan-tools align`; returns an Alignment.
@@ -276,13 +284,13 @@ def align(g1, g2, seconds=60, threads=0, objective=None, bitscores=None, seed=No
     side1, side2 = _Side(g1, "g1"), _Side(g2, "g2")
     side1.net.check_alignable()
     side2.net.check_alignable()
-    if seconds is None or seconds < 0 or int(seconds) != seconds:
+    if seconds is None or seconds < 0 or not _whole(seconds):
         raise ValueError("seconds must be a whole number of seconds, 0 or more, not %r" % (seconds,))
-    if threads is None or threads < 0 or int(threads) != threads:
+    if threads is None or threads < 0 or not _whole(threads):
         raise ValueError("threads must be 0 or more, not %r" % (threads,))
-    if seed is not None and (int(seed) != seed or seed < 0):
+    if seed is not None and (not _whole(seed) or seed < 0):
         raise ValueError("seed must be a whole number, 0 or more, not %r" % (seed,))
-    if rounds is not None and (int(rounds) != rounds or rounds < 1):
+    if rounds is not None and (not _whole(rounds) or rounds < 1):
         raise ValueError("rounds must be a whole number, 1 or more, not %r" % (rounds,))
     if objective is not None and objective not in ("s3", "ec", "ics"):
         raise ValueError('objective must be "s3", "ec" or "ics", not %r' % (objective,))
@@ -359,7 +367,7 @@ def graphlets(g, threads=0):
     import numpy  # noqa: F401  (the array type)
 
     side = _Side(g, "g")
-    if threads is None or threads < 0 or int(threads) != threads:
+    if threads is None or threads < 0 or not _whole(threads):
         raise ValueError("threads must be 0 or more, not %r" % (threads,))
     counts = _kestan.graphlets(side.net, int(threads))
     return Graphlets([side.node(n) for n in side.net.names], counts)
