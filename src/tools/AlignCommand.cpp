@@ -156,11 +156,6 @@ int AlignCommand::run()
         ToolCommon::say(kName, "--pop must be at least 1");
         return 1;
     }
-    if (_go[0].empty() != _go[1].empty())
-    {
-        ToolCommon::say(kName, "--go1 and --go2 go together: the shared terms need both networks' annotations");
-        return 1;
-    }
     const AlignOptions o = options();
     PlainNetwork net[2];
     for (int k = 0; k < 2; ++k)
@@ -168,17 +163,8 @@ int AlignCommand::run()
             return 1;
     // Read before the run, so that a bad file is said at once.
     GoAnnotations go[2];
-    for (int g = 0; g < 2 && !_go[0].empty(); ++g)
-    {
-        std::string error;
-        if (!go[g].read(_go[g], net[g], error))
-        {
-            ToolCommon::say(kName, error);
-            return 1;
-        }
-        if (!go[g].skippedNote(_go[g]).empty())
-            ToolCommon::say(kName, go[g].skippedNote(_go[g]));
-    }
+    if (!ToolCommon::readGo(kName, _go, net, go))
+        return 1;
     const AlignResult result = AlignPipeline::run(net[0], net[1], o);
     return write(result, o, net[0], net[1], _go[0].empty() ? nullptr : go);
 }

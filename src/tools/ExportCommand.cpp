@@ -62,17 +62,8 @@ int ExportCommand::run()
     if (!input.load(kName, _alignment, net, _net, sIsNet1, false, map))
         return 1;
     BitscoreTable bits;
-    if (!_bitscores.empty())
-    {
-        std::string error;
-        if (!bits.read(_bitscores, net[0], net[1], error))
-        {
-            ToolCommon::say(kName, error);
-            return 1;
-        }
-        if (!bits.skippedNote().empty())
-            ToolCommon::say(kName, bits.skippedNote());
-    }
+    if (!_bitscores.empty() && !ToolCommon::readBitscores(kName, _bitscores, net[0], net[1], bits))
+        return 1;
     GraphExport::Input in;
     in.net[0] = &net[0];
     in.net[1] = &net[1];

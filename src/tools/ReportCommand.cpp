@@ -105,34 +105,11 @@ int ReportCommand::run()
         }
     }
     BitscoreTable bits;
-    if (!_bitscores.empty())
-    {
-        std::string error;
-        if (!bits.read(_bitscores, net[0], net[1], error))
-        {
-            ToolCommon::say(kName, error);
-            return 1;
-        }
-        if (!bits.skippedNote().empty())
-            ToolCommon::say(kName, bits.skippedNote());
-    }
-    if (_go[0].empty() != _go[1].empty())
-    {
-        ToolCommon::say(kName, "--go1 and --go2 go together: the shared terms need both networks' annotations");
+    if (!_bitscores.empty() && !ToolCommon::readBitscores(kName, _bitscores, net[0], net[1], bits))
         return 1;
-    }
     GoAnnotations go[2];
-    for (int g = 0; g < 2 && !_go[0].empty(); ++g)
-    {
-        std::string error;
-        if (!go[g].read(_go[g], net[g], error))
-        {
-            ToolCommon::say(kName, error);
-            return 1;
-        }
-        if (!go[g].skippedNote(_go[g]).empty())
-            ToolCommon::say(kName, go[g].skippedNote(_go[g]));
-    }
+    if (!ToolCommon::readGo(kName, _go, net, go))
+        return 1;
 
     ReportPage::Input page;
     page.course = course.empty() ? nullptr : &course;

@@ -156,6 +156,41 @@ bool ToolCommon::readNetwork(const char* command, const std::string& path, const
     return true;
 }
 
+bool ToolCommon::readBitscores(const char* command, const std::string& path, const PlainNetwork& net1,
+                               const PlainNetwork& net2, BitscoreTable& table)
+{
+    std::string error;
+    if (!table.read(path, net1, net2, error))
+    {
+        say(command, error);
+        return false;
+    }
+    if (!table.skippedNote().empty())
+        say(command, table.skippedNote());
+    return true;
+}
+
+bool ToolCommon::readGo(const char* command, const std::string path[2], const PlainNetwork net[2], GoAnnotations go[2])
+{
+    if (path[0].empty() != path[1].empty())
+    {
+        say(command, "--go1 and --go2 go together: the shared terms need both networks' annotations");
+        return false;
+    }
+    for (int g = 0; g < 2 && !path[0].empty(); ++g)
+    {
+        std::string error;
+        if (!go[g].read(path[g], net[g], error))
+        {
+            say(command, error);
+            return false;
+        }
+        if (!go[g].skippedNote(path[g]).empty())
+            say(command, go[g].skippedNote(path[g]));
+    }
+    return true;
+}
+
 bool ToolCommon::writeText(const char* command, const std::string& path, const std::string& text)
 {
     if (path.empty())

@@ -4,6 +4,8 @@
 // named it.
 #include <string>
 
+#include "BitscoreTable.h"
+#include "GoAnnotations.h"
 #include "PlainNetwork.h"
 
 namespace CLI
@@ -48,6 +50,15 @@ class ToolCommon
     // other, as two versions of one network have and two species mostly have
     // not. Says which was chosen and why.
     static bool choosePrematch(const char* command, const PlainNetwork& net1, const PlainNetwork& net2, int forced);
+    // Reads BLAST bitscores between net1 and net2 from `path` into `table`, saying
+    // what was skipped; on failure says why and returns false.
+    static bool readBitscores(const char* command, const std::string& path, const PlainNetwork& net1,
+                              const PlainNetwork& net2, BitscoreTable& table);
+    // Reads the GO annotations of both networks (`path` of NET1 and of NET2,
+    // both or neither given), saying what was skipped; on failure says why
+    // and returns false.
+    static bool readGo(const char* command, const std::string path[2], const PlainNetwork net[2],
+                       GoAnnotations go[2]);
     // Writes `text` to `path` through a temporary file, or to standard output
     // when `path` is empty. On failure says why and returns false.
     static bool writeText(const char* command, const std::string& path, const std::string& text);
