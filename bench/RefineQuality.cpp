@@ -1,6 +1,6 @@
 // What the local search adds to seed-and-extend alignments, for tuning it.
 //   RefineQuality G1.el G2.el [--truth truth.txt] [--secs S] [--objective s3|ec|ics] [--t0 T] [--t1 T]
-//                 [--random R] [--draws N] [--threads N] [--seed N] [--first-per-node P] [--stop-at F]
+//                 [--random R] [--draws N] [--threads N] [--seed N] [--doublings D] [--stop-at F]
 // Counts both networks' graphlet signatures (not timed), draws N seed
 // alignments, and runs the multi-start local search (as align runs it, one
 // run per thread) for S seconds from the best one; with --stop-at F it is
@@ -65,7 +65,8 @@ int main(int argc, char** argv)
     double secs = 10;
     unsigned draws = 16, threads = 2;
     uint32_t seed = 1;
-    uint64_t firstPerNode = MultiStartSearch::kFirstProposalsPerNode;
+    unsigned doublings = MultiStartSearch::kDefaultDoublings;
+    double coolBelow = 0;
     double stopAt = 0;
     LocalSearch::Options options;
     for (int i = 3; i + 1 < argc; i += 2)
@@ -89,8 +90,10 @@ int main(int argc, char** argv)
             threads = unsigned(atoi(v.c_str()));
         else if (a == "--seed")
             seed = uint32_t(atoi(v.c_str()));
-        else if (a == "--first-per-node")
-            firstPerNode = uint64_t(atoll(v.c_str()));
+        else if (a == "--cool-below")
+            coolBelow = atof(v.c_str());
+        else if (a == "--doublings")
+            doublings = unsigned(atoi(v.c_str()));
         else if (a == "--stop-at")
             stopAt = atof(v.c_str());
         else
@@ -147,7 +150,8 @@ int main(int argc, char** argv)
     settings.options = options;
     settings.threads = threads;
     settings.seedBase = seed;
-    settings.firstProposalsPerNode = firstPerNode;
+    settings.doublings = doublings;
+    settings.coolBelowProposalsPerNode = coolBelow;
     auto clock = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };

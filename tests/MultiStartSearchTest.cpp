@@ -129,13 +129,13 @@ TEST(MultiStartSearch, TheBestRunIsKeptAndRunsAlternateTheKinds)
 // whole time gains, where the first annealings of a run end by then.
 TEST(MultiStartSearch, AStopAtHalfTimeKeepsHalfTheGain)
 {
-    const Pair pair = makePair(600, 0.012, 0.15, 5);
-    const std::vector<MultiStartSearch::Start> starts = {startOf(pair, randomMap(600, 11))};
+    const Pair pair = makePair(250, 0.03, 0.15, 5);
+    const std::vector<MultiStartSearch::Start> starts = {startOf(pair, randomMap(250, 11))};
     const double secs = 4;
     MultiStartSearch::Settings settings;
     settings.threads = 1;
     settings.seedBase = 7;
-    settings.firstProposalsPerNode = 2000;
+    settings.doublings = 1;
     settings.until = now() + secs;
     const MultiStartSearch::Outcome whole = MultiStartSearch::run(pair.g1, pair.g2, starts, settings, now);
     ASSERT_TRUE(whole.gained);

@@ -8,10 +8,15 @@ const double MultiStartSearch::kCoolest = 2.0;
 const double MultiStartSearch::kHottest = 6.0;
 const uint64_t MultiStartSearch::kMaxProposalsPerNode = 200000;
 const size_t MultiStartSearch::kFixedRuns = 2;
-// Annealings much shorter gained nothing on pairs of 8,000 proteins, where one
-// of 30,000 proposals per protein still gains; on yeast-human (2,400) the
-// chain of 30,000, 60,000, ... did as well as one annealing of all the time.
-const uint64_t MultiStartSearch::kFirstProposalsPerNode = 30000;
+// Two doublings (a quarter, a quarter, a half) did as well as one annealing
+// of all the time on yeast-human and held most of the gain at a quarter of it;
+// on pairs of 8,000 proteins at 60 s annealings of some 12,000 proposals per
+// protein gained nothing in 5 of 6 runs, where one of all the time (about
+// 30,000) mostly gains. The rate is one run's on a loaded machine of the
+// workplace (5.6 million a second), rounded down.
+const unsigned MultiStartSearch::kDefaultDoublings = 2;
+const double MultiStartSearch::kProposalsPerSecond = 4e6;
+const double MultiStartSearch::kMinProposalsPerNode = 20000;
 
 namespace
 {
@@ -112,6 +117,12 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
             own.startTemperature = jobs.size() == 1
                                        ? std::sqrt(kCoolest * kHottest)
                                        : kCoolest * std::pow(kHottest / kCoolest, double(i) / (jobs.size() - 1));
+            if (onClock && settings.coolBelowProposalsPerNode > 0)
+            {
+                const double perNode = (settings.until - clock()) * kProposalsPerSecond / double(nodes);
+                own.startTemperature *= std::min(1.0, perNode / settings.coolBelowProposalsPerNode);
+                own.startTemperature = std::max(own.startTemperature, 10 * own.endTemperature);
+            }
             LocalSearch search(g1, g2, own);
             Job& job = jobs[i];
             if (settings.configure && !settings.configure(search, job.error))
@@ -124,12 +135,13 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
             job.value = from.value;
             job.bySequence = from.bySequence;
             job.ok = true;
-            // Against the clock, annealings of doubling lengths follow each
-            // other from the best so far; once they reach the longest, only
-            // while they gain.
-            uint64_t perNode = settings.firstProposalsPerNode > 0
-                                   ? std::min(settings.firstProposalsPerNode, kMaxProposalsPerNode)
-                                   : kMaxProposalsPerNode;
+            // Against the clock, annealings follow each other from the best
+            // so far: first the doublings' growing ones, then, while they
+            // gain, the rest of the time.
+            const double total = onClock ? settings.until - clock() : 0;
+            unsigned cuts = settings.doublings;
+            while (cuts > 0 && total / double(1u << cuts) * kProposalsPerSecond < kMinProposalsPerNode * double(nodes))
+                --cuts;
             for (uint32_t round = 0;; ++round)
             {
                 LocalSearch::Limits limits;
@@ -143,8 +155,10 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
                     const double left = settings.until - clock();
                     if (left < 0.05)
                         break;
-                    limits.seconds = left;
-                    limits.proposals = perNode * nodes;
+                    // Rounds 0 and 1 take 1/2^cuts of the time, round r > 1 1/2^(cuts - r + 1).
+                    const unsigned shift = round == 0 ? cuts : cuts + 1 > round ? cuts + 1 - round : 0;
+                    limits.seconds = shift > 0 ? std::min(left, total / double(1u << shift)) : left;
+                    limits.proposals = kMaxProposalsPerNode * nodes;
                 }
                 else
                 {
@@ -170,9 +184,9 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
                     job.value = report.endValue;
                 }
                 job.stopped = report.stopped;
-                if (!onClock || report.stopped || (!gained && perNode >= kMaxProposalsPerNode))
+                // The cut annealings all run; after them, only while they gain.
+                if (!onClock || report.stopped || (!gained && round >= cuts))
                     break;
-                perNode = std::min(perNode * 2, kMaxProposalsPerNode);
             }
         }
     };

@@ -34,12 +34,18 @@ class MultiStartSearch
         uint64_t proposals = 0;      // per run, when not against the clock
         const std::atomic<bool>* stop = nullptr;
         std::vector<uint32_t> fixed; // nodes of g1 that keep their partner
-        // Against the clock, a run is a chain of annealings from its best so
-        // far, the first of this many proposals per protein of the smaller
-        // network, each next one twice as long up to kMaxProposalsPerNode, the
-        // last cut short by the clock (0: one annealing of all the time). A
-        // stop keeps what the annealings ended by then gained.
-        uint64_t firstProposalsPerNode = kFirstProposalsPerNode;
+        // Against the clock, the time of a run is cut into annealings from its
+        // best so far: with D doublings, of 1/2^D, 1/2^D, 1/2^(D-1), ... 1/2 of
+        // it (0: one annealing of all of it). Fewer are cut where an annealing
+        // would have fewer than kMinProposalsPerNode proposals per protein of
+        // the smaller network at kProposalsPerSecond. A stop keeps what the
+        // annealings ended by then gained.
+        unsigned doublings = kDefaultDoublings;
+        // Against the clock, the start temperatures are scaled by the
+        // proposals per protein the time allows at kProposalsPerSecond over
+        // this many (at most 1; 0: no scaling): with few steps a protein, a hot
+        // start cannot be cooled back in time.
+        double coolBelowProposalsPerNode = 0;
         // Sets up each run's search (its sequence term, say); false with `error` refuses the run.
         std::function<bool(LocalSearch&, std::string&)> configure;
     };
@@ -91,7 +97,9 @@ class MultiStartSearch
     static const uint64_t kMaxProposalsPerNode;
     // Runs on a proposal budget.
     static const size_t kFixedRuns;
-    static const uint64_t kFirstProposalsPerNode;
+    static const unsigned kDefaultDoublings;
+    static const double kProposalsPerSecond;
+    static const double kMinProposalsPerNode;
 
     // The runs begin from the best of `starts` by value (the first of equals);
     // every odd run from the best start of the other kind (led by the
