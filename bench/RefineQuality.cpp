@@ -1,6 +1,6 @@
 // What the local search adds to seed-and-extend alignments, for tuning it.
 //   RefineQuality G1.el G2.el [--truth truth.txt] [--secs S] [--objective s3|ec|ics] [--t0 T] [--t1 T]
-//                 [--random R] [--draws N] [--threads N] [--seed N] [--doublings D] [--stop-at F]
+//                 [--random R] [--draws N] [--threads N] [--seed N] [--doublings D] [--cool-below P] [--stop-at F]
 // Counts both networks' graphlet signatures (not timed), draws N seed
 // alignments, and runs the multi-start local search (as align runs it, one
 // run per thread) for S seconds from the best one; with --stop-at F it is
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     unsigned draws = 16, threads = 2;
     uint32_t seed = 1;
     unsigned doublings = MultiStartSearch::kDefaultDoublings;
-    double coolBelow = 0;
+    double coolBelow = MultiStartSearch::kCoolBelowProposalsPerNode;
     double stopAt = 0;
     LocalSearch::Options options;
     for (int i = 3; i + 1 < argc; i += 2)

@@ -17,6 +17,11 @@ const size_t MultiStartSearch::kFixedRuns = 2;
 const unsigned MultiStartSearch::kDefaultDoublings = 2;
 const double MultiStartSearch::kProposalsPerSecond = 4e6;
 const double MultiStartSearch::kMinProposalsPerNode = 20000;
+// On pairs of 7,000 and 8,000 proteins at 50 s (about 30,000 steps a protein)
+// the runs from the start temperatures of 2 and 6 gained nothing in 3 of 4
+// trials, scaled by 0.3 they gained every time (S3 0.584 -> 0.606, 0.797 ->
+// 0.822); yeast-human (87,000 a protein) was the same either way.
+const double MultiStartSearch::kCoolBelowProposalsPerNode = 100000;
 
 namespace
 {

@@ -45,7 +45,7 @@ class MultiStartSearch
         // proposals per protein the time allows at kProposalsPerSecond over
         // this many (at most 1; 0: no scaling): with few steps a protein, a hot
         // start cannot be cooled back in time.
-        double coolBelowProposalsPerNode = 0;
+        double coolBelowProposalsPerNode = kCoolBelowProposalsPerNode;
         // Sets up each run's search (its sequence term, say); false with `error` refuses the run.
         std::function<bool(LocalSearch&, std::string&)> configure;
     };
@@ -100,6 +100,7 @@ class MultiStartSearch
     static const unsigned kDefaultDoublings;
     static const double kProposalsPerSecond;
     static const double kMinProposalsPerNode;
+    static const double kCoolBelowProposalsPerNode;
 
     // The runs begin from the best of `starts` by value (the first of equals);
     // every odd run from the best start of the other kind (led by the
