@@ -3,6 +3,7 @@
 // command line (kestan-tools align) and the Python module fill it; the
 // pipeline only reads it. A field holds what the user asked for, never a
 // decision made from it: those are in AlignPlan and the run's own state.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct AlignOptions
     std::vector<std::string> kestanOptions; // after the pipeline's own
     std::string kestanBinary;               // empty: beside this program
     bool showProgress = true;               // live lines when standard error is a terminal
+    // The seed alignments alone (AlignPipeline::seedOnly): this many draws,
+    // with the random seeds drawSeed, drawSeed + 1, ...
+    unsigned draws = 1;
+    uint32_t drawSeed = 1;
 
     // "" when the options can make a run; else what is wrong with them.
     std::string problem() const;

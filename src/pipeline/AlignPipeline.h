@@ -35,6 +35,11 @@ class AlignPipeline
     // The networks must outlive the call; options.netPath name their files.
     static AlignResult run(const PlainNetwork& net1, const PlainNetwork& net2, const AlignOptions& options);
 
+    // The seed-and-extend alignments alone, in seconds (kestan-tools seed): the
+    // best of options.draws draws by the objective (S3 unless named).
+    // Messages are those of `command`.
+    static AlignResult seedOnly(const PlainNetwork& net1, const PlainNetwork& net2, const AlignOptions& options,
+                                const char* command);
     // The processors this process may run on: its affinity, within a cgroup
     // CPU quota where one is set. At least 1.
     static unsigned usableProcessors();

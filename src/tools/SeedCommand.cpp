@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "AlignOptions.h"
+#include "AlignPipeline.h"
 #include "AlignmentMeasures.h"
 #include "BitscoreTable.h"
 #include "PhaseProgress.h"
@@ -24,13 +25,6 @@
 namespace
 {
 const char* kName = "seed";
-
-std::vector<SeedExtendAligner::Signature> signatures(const PlainNetwork& net, unsigned threads, const char* label)
-{
-    PhaseProgress progress(kName, std::string("counted the graphlet signatures of ") + label);
-    std::vector<SignatureMaker::Counts> rows = SignatureMaker::count(net, threads, &progress);
-    return std::vector<SeedExtendAligner::Signature>(rows.begin(), rows.end());
-}
 } // namespace
 
 SeedCommand::SeedCommand(CLI::App& app)
@@ -88,169 +82,37 @@ bool SeedCommand::selected() const
     return _sub->parsed();
 }
 
-bool SeedCommand::_ReadSequence(SeedExtendAligner& aligner, bool use)
-{
-    std::string error;
-    if (!_bitscores.empty())
-    {
-        BitscoreTable table;
-        if (!table.read(_bitscores, _net[0], _net[1], error))
-        {
-            ToolCommon::say(kName, error);
-            return false;
-        }
-        const std::string note = table.skippedNote();
-        if (!note.empty())
-            ToolCommon::say(kName, _bitscores + ": " + note);
-        std::vector<SeedExtendAligner::SequenceSimilarity> pairs;
-        for (const BitscoreTable::Pair& p : table.pairs())
-            pairs.push_back({p.node1, p.node2, table.similarity(p)});
-        if (use && !aligner.setSequenceSimilarity(pairs, error))
-        {
-            ToolCommon::say(kName, error);
-            return false;
-        }
-        return true;
-    }
-    std::ifstream in(_seqsim, std::ios::binary);
-    if (!in)
-    {
-        ToolCommon::say(kName, "cannot read \"" + _seqsim + "\"");
-        return false;
-    }
-    std::vector<SeedExtendAligner::SequenceSimilarity> pairs;
-    std::string line;
-    for (unsigned number = 1; std::getline(in, line); ++number)
-    {
-        chompNewline(line);
-        std::istringstream fields(line);
-        std::string name[2], value;
-        if (!(fields >> name[0]))
-            continue;
-        const std::string where = _seqsim + " line " + std::to_string(number) + ": ";
-        if (!(fields >> name[1] >> value))
-        {
-            ToolCommon::say(kName, where + "expected a protein of NET1, one of NET2 and a similarity");
-            return false;
-        }
-        int64_t node[2];
-        for (int k = 0; k < 2; ++k)
-        {
-            fixProteinName(name[k]);
-            node[k] = _net[k].find(name[k]);
-            if (node[k] < 0)
-            {
-                ToolCommon::say(kName, where + "no protein \"" + name[k] + "\" in NET" + std::to_string(k + 1));
-                return false;
-            }
-        }
-        char* end = nullptr;
-        const double s = strtod(value.c_str(), &end);
-        if (end == value.c_str() || *end != '\0' || !(s >= 0 && s <= 1))
-        {
-            ToolCommon::say(kName, where + "the similarity \"" + value + "\" is not a number from 0 to 1");
-            return false;
-        }
-        pairs.push_back({uint32_t(node[0]), uint32_t(node[1]), s});
-    }
-    if (use && !aligner.setSequenceSimilarity(pairs, error))
-    {
-        ToolCommon::say(kName, error);
-        return false;
-    }
-    return true;
-}
-
 int SeedCommand::run()
 {
-    if (_draws == 0)
-    {
-        ToolCommon::say(kName, "--draws must be at least 1");
-        return 1;
-    }
-    if (!_seqsim.empty() && !_bitscores.empty())
-    {
-        ToolCommon::say(kName, "give the sequence similarity once: --seqsim or --bitscores");
-        return 1;
-    }
     for (int k = 0; k < 2; ++k)
         if (!ToolCommon::readNetwork(kName, _path[k], _format, _group[k], _net[k]))
             return 1;
+    AlignOptions o;
+    o.netPath[0] = _path[0];
+    o.netPath[1] = _path[1];
+    o.threads = _threads;
+    o.draws = _draws;
+    o.drawSeed = _seed;
+    o.objective = _objective;
+    o.graphlets = !_noGraphlets;
+    o.prematch = _prematch ? AlignOptions::Prematch::Yes
+                           : _noPrematch ? AlignOptions::Prematch::No : AlignOptions::Prematch::Auto;
+    o.seqsim = _seqsim;
+    o.bitscores = _bitscores;
+    o.seqWeight = _seqWeight >= 0 ? _seqWeight : AlignOptions::kDefaultSeqWeight;
     const auto began = std::chrono::steady_clock::now();
-    const SimpleGraph g1(uint32_t(_net[0].nodeCount()), _net[0].edges);
-    const SimpleGraph g2(uint32_t(_net[1].nodeCount()), _net[1].edges);
-    SeedExtendAligner::Options options;
-    options.sequenceWeight = _seqWeight >= 0 ? _seqWeight : AlignOptions::kDefaultSeqWeight;
-    SeedExtendAligner aligner(g1, g2, options);
-    std::string error;
-    // Before the counting, so that a bad file is said at once. At weight 0 the
-    // topology alone decides, exactly as without the file.
-    if ((!_seqsim.empty() || !_bitscores.empty()) && !_ReadSequence(aligner, options.sequenceWeight > 0))
+    const AlignResult r = AlignPipeline::seedOnly(_net[0], _net[1], o, kName);
+    if (!r.ok())
         return 1;
-    if (!_noGraphlets)
-    {
-        // One after the other, so that the lines come in order.
-        const std::vector<SeedExtendAligner::Signature> first = signatures(_net[0], _threads, "NET1");
-        if (!aligner.setSignatures(first, signatures(_net[1], _threads, "NET2"), error))
-        {
-            ToolCommon::say(kName, error);
-            return 1;
-        }
-    }
-    if (ToolCommon::choosePrematch(kName, _net[0], _net[1], _prematch ? 1 : _noPrematch ? -1 : 0))
-    {
-        std::vector<std::pair<uint32_t, uint32_t>> same;
-        for (uint32_t u = 0; u < _net[0].nodeCount(); ++u)
-        {
-            const int64_t v = _net[1].find(_net[0].names[u]);
-            if (v >= 0)
-                same.emplace_back(u, uint32_t(v));
-        }
-        if (!aligner.setAnchors(same, error))
-        {
-            ToolCommon::say(kName, error);
-            return 1;
-        }
-    }
-
-    std::vector<std::vector<uint32_t>> drawn;
-    {
-        ThreadPool pool(nullptr);
-        const unsigned workers = _threads == 0 ? countCPUCores() : _threads;
-        if (workers > 1)
-            pool.start(workers);
-        aligner.prepare(pool);
-        std::vector<uint32_t> seeds;
-        for (unsigned i = 0; i < _draws; ++i)
-            seeds.push_back(_seed + i);
-        drawn = aligner.alignMany(pool, seeds);
-    }
-    // The measures with the smaller network as S, as the pipeline reports them.
-    const int s = AlignmentMeasures::firstIsSmall(_net[0].nodeCount(), _net[1].nodeCount()) ? 0 : 1;
-    size_t best = 0;
-    AlignmentMeasures bestMeasures;
-    for (size_t d = 0; d < drawn.size(); ++d)
-    {
-        std::vector<uint32_t> map(_net[s].nodeCount(), AlignmentMeasures::kUnaligned);
-        for (uint32_t u = 0; u < drawn[d].size(); ++u)
-            if (drawn[d][u] != SeedExtendAligner::kNone)
-                (s == 0 ? map[u] : map[drawn[d][u]]) = s == 0 ? drawn[d][u] : u;
-        const AlignmentMeasures m = AlignmentMeasures::of(_net[s], _net[1 - s], map);
-        auto value = [&](const AlignmentMeasures& x) {
-            return _objective == "ec" ? x.ec() : _objective == "ics" ? x.ics() : x.s3();
-        };
-        if (d == 0 || value(m) > value(bestMeasures))
-        {
-            best = d;
-            bestMeasures = m;
-        }
-    }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-
+    const AlignmentMeasures& bestMeasures = r.measures;
+    const PlainNetwork& S = r.sIsNet1 ? _net[0] : _net[1];
+    const PlainNetwork& L = r.sIsNet1 ? _net[1] : _net[0];
     std::vector<std::pair<std::string, std::string>> lines;
-    for (uint32_t u = 0; u < drawn[best].size(); ++u)
-        if (drawn[best][u] != SeedExtendAligner::kNone)
-            lines.emplace_back(_net[0].names[u], _net[1].names[drawn[best][u]]);
+    for (uint32_t a = 0; a < r.map.size(); ++a)
+        if (r.map[a] != AlignmentMeasures::kUnaligned)
+            lines.emplace_back(r.sIsNet1 ? S.names[a] : L.names[r.map[a]],
+                               r.sIsNet1 ? L.names[r.map[a]] : S.names[a]);
     std::sort(lines.begin(), lines.end());
     std::string text;
     for (const auto& l : lines)
@@ -262,8 +124,7 @@ int SeedCommand::run()
     snprintf(figures, sizeof(figures), "EC\t%.4f\nICS\t%.4f\nS3\t%.4f\n", bestMeasures.ec(), bestMeasures.ics(),
              bestMeasures.s3());
     char summary[160];
-    snprintf(summary, sizeof(summary), "%zu pairs, draw %zu of %zu, in %.2f s", lines.size(), best + 1,
-             drawn.size(), secs);
+    snprintf(summary, sizeof(summary), "%zu pairs, %s, in %.2f s", lines.size(), r.fromWhat.c_str(), secs);
     ToolCommon::say(kName, (_output.empty() ? std::string("the alignment: ") : _output + ": ") + summary);
     FILE* out = _output.empty() ? stderr : stdout;
     fputs(figures, out);

@@ -12,7 +12,6 @@ namespace CLI
 {
 class App;
 }
-class SeedExtendAligner;
 
 class SeedCommand
 {
@@ -23,10 +22,6 @@ class SeedCommand
     int run();
 
   private:
-    // Sequence similarities from _seqsim (a protein of NET1, one of NET2, a
-    // value) or from the BLAST bitscores of _bitscores; handed to the aligner if `use`.
-    bool _ReadSequence(SeedExtendAligner& aligner, bool use);
-
     CLI::App* _sub;
     std::string _path[2];
     std::string _group[2];
