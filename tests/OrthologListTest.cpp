@@ -91,6 +91,34 @@ TEST_F(OrthologListTest, ReadsPairsAndGroupsAndCountsWhatItCannotUse)
     }
 }
 
+TEST_F(OrthologListTest, NamesBothNetworksKnowPairAcrossButNeverWithThemselves)
+{
+    // Two versions of one network: a pair line pairs x of one with y of the
+    // other (either first), never x with x; a group pairs all its members.
+    const PlainNetwork one = network({"x", "y", "z"}), other = network({"x", "y", "z"});
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<std::vector<int>> orth;
+    } cases[] = {
+        {"a pair", "x y\n", {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}}},
+        {"a group", "x y z\n", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeFile("orth.txt", c.text);
+        OrthologList list;
+        std::string error;
+        ASSERT_TRUE(list.read("orth.txt", one, other, error)) << error;
+        EXPECT_EQ(list.groups, 1u);
+        for (uint32_t a = 0; a < 3; ++a)
+            for (uint32_t b = 0; b < 3; ++b)
+                EXPECT_EQ(list.orthologs(a, b), c.orth[a][b] != 0) << a << " " << b;
+    }
+}
+
 TEST_F(OrthologListTest, FilesWithNothingToUseAreOneLineErrors)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "OrthologList.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "InputText.h"
 #include "PlainNetwork.h"
@@ -27,9 +28,9 @@ bool OrthologList::parse(const std::string& text, const std::string& path, const
     for (int s = 0; s < 2; ++s)
         _groups[s].assign(net[s]->nodeCount(), {});
     groups = unreadable = firstUnreadable = oneSided = unknownNames = 0;
+    _ids = 0;
     uint64_t lineNo = 0;
     std::vector<std::string> names;
-    std::vector<uint32_t> members[2];
     for (size_t at = 0; at < text.size();)
     {
         size_t end = text.find('\n', at);
@@ -64,35 +65,60 @@ bool OrthologList::parse(const std::string& text, const std::string& path, const
                 firstUnreadable = lineNo;
             continue;
         }
-        members[0].clear();
-        members[1].clear();
+        // Per name, its protein in net1 and in net2 (-1: none).
+        std::vector<int64_t> found[2];
         uint64_t unknown = 0;
-        for (std::string& n : names)
+        for (const std::string& n : names)
         {
             // OrthoMCL writes "protein(taxon)".
             const size_t paren = n.find('(');
-            bool found = false;
             for (int s = 0; s < 2; ++s)
             {
                 int64_t v = net[s]->find(n);
                 if (v < 0 && paren != std::string::npos && paren > 0 && n.back() == ')')
                     v = net[s]->find(n.substr(0, paren));
-                if (v >= 0)
-                    members[s].push_back(uint32_t(v)), found = true;
+                found[s].push_back(v);
             }
-            unknown += !found;
+            unknown += found[0].back() < 0 && found[1].back() < 0;
         }
         unknownNames += unknown;
-        if (members[0].empty() || members[1].empty())
+        // A pair names one protein of each network, either first; with names
+        // both networks know, a protein is never its own ortholog through it.
+        // A group pairs every protein of net1 in it with every one of net2.
+        std::vector<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>> sets;
+        if (names.size() == 2)
+        {
+            for (int first = 0; first < 2; ++first)
+                if (found[0][first] >= 0 && found[1][1 - first] >= 0)
+                    sets.push_back({{uint32_t(found[0][first])}, {uint32_t(found[1][1 - first])}});
+        }
+        else
+        {
+            sets.emplace_back();
+            for (size_t i = 0; i < names.size(); ++i)
+            {
+                if (found[0][i] >= 0)
+                    sets[0].first.push_back(uint32_t(found[0][i]));
+                if (found[1][i] >= 0)
+                    sets[0].second.push_back(uint32_t(found[1][i]));
+            }
+            if (sets[0].first.empty() || sets[0].second.empty())
+                sets.clear();
+        }
+        if (sets.empty())
         {
             ++oneSided;
             continue;
         }
-        const uint32_t id = uint32_t(groups++);
-        for (int s = 0; s < 2; ++s)
-            for (uint32_t v : members[s])
-                if (_groups[s][v].empty() || _groups[s][v].back() != id)
-                    _groups[s][v].push_back(id);
+        ++groups;
+        for (const auto& set : sets)
+        {
+            const uint32_t id = _ids++;
+            for (int s = 0; s < 2; ++s)
+                for (uint32_t v : s == 0 ? set.first : set.second)
+                    if (_groups[s][v].empty() || _groups[s][v].back() != id)
+                        _groups[s][v].push_back(id);
+        }
     }
     if (groups == 0)
     {

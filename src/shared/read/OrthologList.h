@@ -3,8 +3,8 @@
 // one pair "a b" per line, or one group per line (an ortholog group's
 // members, tabs, blanks or commas between, an optional leading "NAME:" label
 // as OrthoMCL writes it); either network's proteins in any order; gzipped or
-// not. In a group every protein of net1 is an ortholog of every protein of
-// net2 in it.
+// not. A pair is a protein of each network, either first; in a group every
+// protein of net1 is an ortholog of every protein of net2 in it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,7 +31,7 @@ class OrthologList
     // One line for standard error on what was skipped; empty when nothing was.
     std::string skippedNote(const std::string& path) const;
 
-    uint64_t groups = 0;          // lines kept, each a group (a pair is a group of two)
+    uint64_t groups = 0;          // lines kept, pairs and groups
     uint64_t unreadable = 0;      // lines with fewer than two names
     uint64_t firstUnreadable = 0; // line number of the first of them, 1-based
     uint64_t oneSided = 0;        // lines naming proteins of one network only (or none)
@@ -40,4 +40,5 @@ class OrthologList
   private:
     // Per side, per protein: the groups it is in, ascending.
     std::vector<std::vector<uint32_t>> _groups[2];
+    uint32_t _ids = 0;
 };
