@@ -2,7 +2,9 @@
 """Sweeps `--seq-weight` over 0, 0.1, ..., 1 on a pair with BLAST bitscores and
 prints, per weight, EC and S3 (as kestan-tools reports them), the share of the
 aligned pairs that have a BLAST hit and the mean bitscore of the aligned pairs
-(pairs without a hit count 0). With --svg it also draws the curve.
+(pairs without a hit count 0). With --go1 and --go2 it adds GOC and the mean
+Jaccard index of the pairs' GO terms, as `kestan-tools eval` gives them. With
+--svg it also draws the curve.
 
     python3 bench/seq_weight_sweep.py build/kestan-tools NET1 NET2 BITSCORES \
         --workdir /tmp/sweep --secs 60 --threads 2 --svg curve.svg
@@ -85,6 +87,16 @@ def run_one(args, weight):
     return measures(done.stdout), prefix + ".aln"
 
 
+def function_figures(args, aln):
+    """GOC and JACCARD of an alignment, by kestan-tools eval."""
+    cmd = [args.tools, "eval", args.net1, args.net2, aln, "--go1", args.go1, "--go2", args.go2]
+    done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
+    if done.returncode != 0:
+        sys.exit("failed (%d): %s\n%s" % (done.returncode, " ".join(cmd), done.stderr[-2000:]))
+    got = dict(line.split("\t") for line in done.stdout.splitlines() if line.count("\t") == 1)
+    return float(got["GOC"]), float(got["JACCARD"])
+
+
 def svg_curve(rows, path):
     """EC, S3 and the hit share against the weight, one polyline each."""
     w, h, left, right, top, bottom = 560, 360, 60, 150, 20, 50
@@ -139,21 +151,26 @@ def main():
     p.add_argument("--prematch", dest="no_prematch", action="store_false",
                    help="let align pair proteins of the same name (default: --no-prematch)")
     p.add_argument("--svg", help="write the curve to this SVG file")
+    p.add_argument("--go1", help="GO annotations of NET1 (with --go2: GOC and JACCARD columns)")
+    p.add_argument("--go2", help="GO annotations of NET2")
     p.add_argument("--jobs", type=int, default=1,
                    help="weights run at once (each with --threads threads; mind the machine's cores)")
     args = p.parse_args()
+    if bool(args.go1) != bool(args.go2):
+        p.error("--go1 and --go2 go together")
     os.makedirs(args.workdir, exist_ok=True)
     best = read_bitscores(args.bitscores)
     weights = [float(text) for text in args.weights.split(",")]
     rows = []
-    print("A\tEC\tS3\thit share\tmean bitscore")
+    print("A\tEC\tS3\thit share\tmean bitscore" + ("\tGOC\tJACCARD" if args.go1 else ""))
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         runs = [pool.submit(run_one, args, weight) for weight in weights]
         for weight, run in zip(weights, runs):
             m, aln = run.result()
             share, mean = sequence_figures(read_alignment(aln), best)
             rows.append({"A": weight, "EC": m.get("EC", 0.0), "S3": m.get("S3", 0.0), "hit share": share})
-            print("%g\t%.4f\t%.4f\t%.4f\t%.2f" % (weight, rows[-1]["EC"], rows[-1]["S3"], share, mean),
+            extra = "\t%.4f\t%.4f" % function_figures(args, aln) if args.go1 else ""
+            print("%g\t%.4f\t%.4f\t%.4f\t%.2f%s" % (weight, rows[-1]["EC"], rows[-1]["S3"], share, mean, extra),
                   flush=True)
     if args.svg:
         svg_curve(rows, args.svg)

@@ -3,6 +3,7 @@
 // alignments: unknown proteins, proteins aligned twice, malformed lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -306,4 +307,80 @@ TEST_F(EvalCommand, NamesWithBlanksFromTabSeparatedFiles)
     EXPECT_NE(r.out.find("EC\t1.0000\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("a.tsv: read as an edge list (tab-separated)"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("b.csv: read as CSV; skipped the header line (source, target)"), std::string::npos) << r.err;
+}
+
+TEST_F(EvalCommand, FunctionalMeasuresFromGoAndOrthologFiles)
+{
+    // NET1 has more proteins, so S is NET2: the GO files must still go with
+    // their own networks.
+    writeFile("a.el", "a1 a2\na2 a3\na3 a4\n");
+    writeFile("b.el", "b1 b2\nb2 b3\n");
+    writeFile("aln.txt", "a1 b1\na2 b2\na3 b3\n");
+    auto gaf = [](const std::string& id, const std::string& go, const std::string& evidence) {
+        return "DB\t" + id + "\t" + id + "\t\t" + go + "\tREF\t" + evidence + "\t\tP\tname\t\tprotein\ttaxon:1\t2020\tDB\t\t\n";
+    };
+    // a1/b1 share GO:0000001 (J 1/2), a2/b2 share protein binding alone
+    // (J 0), a3/b3 share GO:0000003 (J 1/2) through an IEA row, which
+    // --go-evidence IEA leaves out.
+    writeFile("go1.gaf", "!gaf-version: 2.2\n" + gaf("a1", "GO:0000001", "IDA") + gaf("a1", "GO:0000002", "IDA") +
+                             gaf("a2", "GO:0005515", "IPI") + gaf("a3", "GO:0000003", "IEA") +
+                             gaf("a3", "GO:0000004", "IDA") + "a broken line\n");
+    writeFile("go2.txt", "b1 GO:0000001\nb2 GO:0005515\nb3 GO:0000003\n");
+    writeFile("orth.txt", "a1 b1\ngroup: a2 a3 b3\nb9 a9\n");
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> extra;
+        const char* out;
+        std::vector<const char*> says;
+    } cases[] = {
+        {"GO",
+         {"--go1", "go1.gaf", "--go2", "go2.txt"},
+         "\"GOC\": 0.666667, \"JACCARD\": 0.333333, \"aligned\": 3, \"edges_S\": 2, \"conserved\": 2, "
+         "\"induced_L\": 2, \"lccs_proteins\": 3, \"lccs_interactions\": 2, \"go_annotated_pairs\": 3, "
+         "\"go_sharing_pairs\": 2}",
+         {"\"go1.gaf\": skipped 1 line that is not an annotation (the first: line 7)"}},
+        {"GO without IEA",
+         {"--go1", "go1.gaf", "--go2", "go2.txt", "--go-evidence", "IEA"},
+         "\"GOC\": 0.333333, \"JACCARD\": 0.166667, \"aligned\": 3, \"edges_S\": 2, \"conserved\": 2, "
+         "\"induced_L\": 2, \"lccs_proteins\": 3, \"lccs_interactions\": 2, \"go_annotated_pairs\": 3, "
+         "\"go_sharing_pairs\": 1}",
+         {"1 row of an excluded evidence code"}},
+        {"orthologs",
+         {"--orthologs", "orth.txt"},
+         "\"ORTHOLOGS\": 0.666667, \"aligned\": 3, \"edges_S\": 2, \"conserved\": 2, \"induced_L\": 2, "
+         "\"lccs_proteins\": 3, \"lccs_interactions\": 2, \"ortholog_pairs\": 2, \"ortholog_listed\": 2}",
+         {"\"orth.txt\": skipped 1 line naming proteins of one network only, 2 names in neither network"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"eval", "a.el", "b.el", "aln.txt", "--json"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        RunResult r = runTools(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "{\"EC\": 1.000000, \"ICS\": 1.000000, \"S3\": 1.000000, \"LCCS\": 1.000000, " +
+                             std::string(c.out) + "\n");
+        for (const char* s : c.says)
+            EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
+    }
+    RunResult text = runTools({"eval", "a.el", "b.el", "aln.txt", "--go1", "go1.gaf", "--go2", "go2.txt"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\nGOC\t0.6667\nJACCARD\t0.3333\n"), std::string::npos) << text.out;
+
+    const std::vector<std::string> bad[] = {{"--go1", "go1.gaf"},
+                                            {"--go-evidence", "IEA"},
+                                            {"--go1", "go1.gaf", "--go2", "go2.txt", "--go-evidence", "iea"},
+                                            {"--orthologs", "aln.txt", "--go1", "go2.txt", "--go2", "go2.txt"},
+                                            {"--orthologs", "missing.txt"}};
+    for (const auto& extra : bad)
+    {
+        SCOPED_TRACE(extra[0] + " " + extra[1]);
+        std::vector<std::string> args = {"eval", "a.el", "b.el", "aln.txt"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunResult r = runTools(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n') >= 1, true);
+    }
 }

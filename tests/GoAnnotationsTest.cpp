@@ -144,3 +144,55 @@ TEST(GoAnnotations, SharedTermsLeaveOutTheRootsAndProteinBinding)
     EXPECT_TRUE(GoAnnotations::shared({}, {6412}).empty());
     EXPECT_EQ(GoAnnotations::name(6412), "GO:0006412");
 }
+
+TEST_F(GoAnnotationsTest, ExcludedEvidenceCodesLeaveOutTheirGafRowsOnly)
+{
+    auto row = [](const std::string& id, const std::string& go, const std::string& evidence) {
+        return "SGD\t" + id + "\tX\t\t" + go + "\tPMID:1\t" + evidence + "\t\tP\tname\tsyn\tprotein\ttaxon:1\t20200101\tSGD\n";
+    };
+    const std::string gafText = row("S000000001", "GO:0006412", "IEA") + row("S000000001", "GO:0003735", "IDA") +
+                                row("TFC3", "GO:0005634", "ISS") + row("sc1", "GO:0005739", "IEA");
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<std::string> excluded;
+        std::vector<std::vector<uint32_t>> terms;
+        uint64_t byEvidence;
+    } cases[] = {
+        {"none excluded", gafText, {}, {{3735, 6412}, {5634}, {5739}}, 0},
+        {"IEA", gafText, {"IEA"}, {{3735}, {5634}, {}}, 2},
+        {"IEA and ISS", gafText, {"IEA", "ISS"}, {{3735}, {}, {}}, 3},
+        {"two columns carry no evidence", "sc1 GO:0005739\n", {"IEA"}, {{}, {}, {5739}}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeFile("go.txt", c.text);
+        GoAnnotations go;
+        go.excludedEvidence = c.excluded;
+        std::string error;
+        ASSERT_TRUE(go.read("go.txt", net, error)) << error;
+        EXPECT_EQ(go.terms, c.terms);
+        EXPECT_EQ(go.byEvidence, c.byEvidence);
+        EXPECT_EQ(go.skippedNote("go.txt").find("excluded evidence") != std::string::npos, c.byEvidence > 0);
+    }
+    // Every row excluded: nothing left to use, and the message says why.
+    writeFile("go.txt", row("sc1", "GO:0005739", "IEA"));
+    GoAnnotations go;
+    go.excludedEvidence = {"IEA"};
+    std::string error;
+    EXPECT_FALSE(go.read("go.txt", net, error));
+    EXPECT_NE(error.find("1 rows of excluded evidence codes"), std::string::npos) << error;
+
+    std::vector<std::string> codes;
+    EXPECT_TRUE(GoAnnotations::evidenceCodes("IEA, ISS,ND", codes, error));
+    EXPECT_EQ(codes, std::vector<std::string>({"IEA", "ISS", "ND"}));
+    for (const char* bad : {"", " , ", "iea", "IEAXX", "I"})
+    {
+        SCOPED_TRACE(bad);
+        error.clear();
+        EXPECT_FALSE(GoAnnotations::evidenceCodes(bad, codes, error));
+        EXPECT_FALSE(error.empty());
+    }
+}

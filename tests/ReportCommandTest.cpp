@@ -334,3 +334,39 @@ TEST_F(ReportCommand, EvidenceFilesThatCannotBeUsedStopThePageWithOneLine)
         EXPECT_EQ(readFile("earlier.html"), "an earlier page\n");
     }
 }
+
+TEST_F(ReportCommand, PageHoldsTheFunctionalMeasuresOfEval)
+{
+    writeFile("a.el", "a1 a2\na2 a3\n");
+    writeFile("b.el", "b1 b2\nb2 b3\nb3 b4\n");
+    writeFile("x.aln", "a1 b1\na2 b2\na3 b4\n");
+    writeFile("go1.txt", "a1 GO:0000001\na2 GO:0000002\na3 GO:0005515\n");
+    writeFile("go2.txt", "b1 GO:0000001\nb2 GO:0000003\nb4 GO:0005515\n");
+    writeFile("orth.txt", "a1 b1\na2 b3\n");
+    const std::vector<std::string> extra = {"--go1", "go1.txt", "--go2", "go2.txt", "--orthologs", "orth.txt"};
+    std::vector<std::string> args = {"eval", "a.el", "b.el", "x.aln"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult e = runTools(args);
+    ASSERT_EQ(e.status, 0) << e.err;
+    args[0] = "report";
+    args.insert(args.end(), {"-o", "f.html"});
+    RunResult r = runTools(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = readFile("f.html");
+    auto value = [&](const std::string& name) {
+        for (const std::string& line : splitLines(e.out))
+            if (line.rfind(name + "\t", 0) == 0)
+                return line.substr(name.size() + 1);
+        return std::string("?");
+    };
+    // One pair of three shares a term (protein binding does not count), one of three is an ortholog.
+    EXPECT_EQ(value("GOC"), "0.3333");
+    EXPECT_NE(page.find("<th>GOC</th><td class=\"num\">" + value("GOC") + "</td><td class=\"num\">1 / 3</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<th>Jaccard</th><td class=\"num\">" + value("JACCARD") + "</td>"), std::string::npos);
+    EXPECT_NE(page.find("<th>Orthologs</th><td class=\"num\">" + value("ORTHOLOGS") + "</td><td class=\"num\">1 / 3</td>"),
+              std::string::npos);
+    r = runTools({"report", "a.el", "b.el", "x.aln", "-o", "plain.html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile("plain.html").find("<th>GOC</th>"), std::string::npos);
+}

@@ -20,7 +20,10 @@
 #include "AlignmentMeasures.h"
 #include "AtomicFile.h"
 #include "ChildTask.h"
+#include "FunctionMeasures.h"
+#include "GoAnnotations.h"
 #include "GraphletCounter.h"
+#include "OrthologList.h"
 #include "PyNetwork.h"
 #include "SimpleGraph.h"
 
@@ -157,9 +160,46 @@ void load(AlignmentInput& input, const py::object& given, const char* what)
         input.pairs.push_back({p.first, p.second, 0});
 }
 
-// The figures of `kestan-tools eval --json`, under the same names.
-py::dict evaluate(const PyNetwork& n1, const PyNetwork& n2, const py::object& alignment, const py::object& truth)
+// The figures of `kestan-tools eval --json`, under the same names; what the
+// GO and ortholog files skipped under "skipped", one line each.
+py::dict evaluate(const PyNetwork& n1, const PyNetwork& n2, const py::object& alignment, const py::object& truth,
+                  const py::object& go1, const py::object& go2, const py::object& goEvidence,
+                  const py::object& orthologs)
 {
+    if (go1.is_none() != go2.is_none())
+        throw std::invalid_argument("go1 and go2 go together: the shared terms need both networks' annotations");
+    if (!goEvidence.is_none() && go1.is_none())
+        throw std::invalid_argument("go_evidence needs go1 and go2");
+    py::list skipped;
+    const PlainNetwork* nets[2] = {&n1.net, &n2.net};
+    GoAnnotations go[2];
+    if (!go1.is_none())
+    {
+        std::vector<std::string> codes;
+        std::string error;
+        if (!goEvidence.is_none() && !GoAnnotations::evidenceCodes(goEvidence.cast<std::string>(), codes, error))
+            throw std::invalid_argument("go_evidence: " + error);
+        const std::string path[2] = {go1.cast<std::string>(), go2.cast<std::string>()};
+        for (int g = 0; g < 2; ++g)
+        {
+            go[g].excludedEvidence = codes;
+            if (!go[g].read(path[g], *nets[g], error))
+                throw std::invalid_argument(error);
+            if (!go[g].skippedNote(path[g]).empty())
+                skipped.append(go[g].skippedNote(path[g]));
+        }
+    }
+    OrthologList list;
+    if (!orthologs.is_none())
+    {
+        std::string error;
+        const std::string path = orthologs.cast<std::string>();
+        if (!list.read(path, n1.net, n2.net, error))
+            throw std::invalid_argument(error);
+        if (!list.skippedNote(path).empty())
+            skipped.append(list.skippedNote(path));
+    }
+
     const bool sIsNet1 = n1.net.nodeCount() <= n2.net.nodeCount();
     const PlainNetwork& S = sIsNet1 ? n1.net : n2.net;
     const PlainNetwork& L = sIsNet1 ? n2.net : n1.net;
@@ -184,6 +224,18 @@ py::dict evaluate(const PyNetwork& n1, const PyNetwork& n2, const py::object& al
     d["LCCS"] = m.lccs();
     if (withTruth)
         d["NC"] = m.nc();
+    FunctionMeasures f;
+    if (!go1.is_none())
+    {
+        f = FunctionMeasures::ofGo(map, go[sIsNet1 ? 0 : 1], go[sIsNet1 ? 1 : 0]);
+        d["GOC"] = f.goc();
+        d["JACCARD"] = f.jaccard();
+    }
+    if (!orthologs.is_none())
+    {
+        f.addOrthologs(map, list, sIsNet1);
+        d["ORTHOLOGS"] = f.orthologShare();
+    }
     d["aligned"] = m.aligned;
     d["edges_S"] = m.edgesS;
     d["conserved"] = m.conserved;
@@ -195,6 +247,18 @@ py::dict evaluate(const PyNetwork& n1, const PyNetwork& n2, const py::object& al
         d["true_pairs"] = m.truePairs;
         d["correct_pairs"] = m.correct;
     }
+    if (!go1.is_none())
+    {
+        d["go_annotated_pairs"] = f.annotatedPairs;
+        d["go_sharing_pairs"] = f.sharingPairs;
+    }
+    if (!orthologs.is_none())
+    {
+        d["ortholog_pairs"] = f.orthologPairs;
+        d["ortholog_listed"] = f.listedProteins;
+    }
+    if (len(skipped))
+        d["skipped"] = skipped;
     return d;
 }
 
@@ -268,7 +332,9 @@ PYBIND11_MODULE(_kestan, m)
           "Runs the align pipeline on two networks in a child process, with the options ARGS of kestan-tools "
           "align; (exit status, interrupts passed on, the aligned pairs of NET1 and NET2 names).");
     m.def("align_options", &alignOptions, "The long options this build's align pipeline knows.");
-    m.def("evaluate", &evaluate, py::arg("net1"), py::arg("net2"), py::arg("alignment"), py::arg("truth"));
+    m.def("evaluate", &evaluate, py::arg("net1"), py::arg("net2"), py::arg("alignment"), py::arg("truth"),
+          py::arg("go1") = py::none(), py::arg("go2") = py::none(), py::arg("go_evidence") = py::none(),
+          py::arg("orthologs") = py::none());
     m.def("write_text", &writeText, py::arg("path"), py::arg("text"), "Writes a file through a temporary one.");
     m.def("graphlets", &graphlets, py::arg("net"), py::arg("threads"));
     m.attr("orbits") = kOrbits;

@@ -6,6 +6,7 @@
 #include "AlignmentMeasures.h"
 #include "BitscoreTable.h"
 #include "ConservedGraph.h"
+#include "FunctionMeasures.h"
 #include "GoAnnotations.h"
 #include "GraphLayout.h"
 #include "PlainNetwork.h"
@@ -231,6 +232,18 @@ std::string ReportPage::html(const Input& in)
                         .c_str());
     if (in.withTruth)
         h += measureRow("NC", m.nc(), of(m.correct, m.truePairs), "true pairs found / true pairs");
+    if (in.function && in.withGo)
+    {
+        const FunctionMeasures& f = *in.function;
+        h += measureRow("GOC", f.goc(), of(f.sharingPairs, f.annotatedPairs),
+                        "pairs sharing a GO term / pairs whose two proteins are annotated (the three roots and "
+                        "protein binding, GO:0005515, left out)");
+        h += measureRow("Jaccard", f.jaccard(), std::to_string(f.annotatedPairs) + " pairs",
+                        "mean over those pairs of shared terms / terms of either");
+    }
+    if (in.function && in.withOrthologs)
+        h += measureRow("Orthologs", in.function->orthologShare(), of(in.function->orthologPairs, in.function->aligned),
+                        "pairs the ortholog list names / aligned pairs");
     h += "</table>\n</section>\n";
 
     h += "<section id=\"subnetwork\">\n<h2>Conserved subnetwork</h2>\n<p id=\"graph-note\">";

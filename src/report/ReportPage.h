@@ -15,6 +15,7 @@
 
 class AlignmentMeasures;
 class BitscoreTable;
+struct FunctionMeasures;
 class GoAnnotations;
 class PlainNetwork;
 
@@ -46,6 +47,11 @@ class ReportPage
         // annotations of net[0] and of net[1] (either may be missing).
         const BitscoreTable* bitscores = nullptr;
         const GoAnnotations* go[2] = {nullptr, nullptr};
+        // The functional measures, shown when withGo (GOC, Jaccard) or
+        // withOrthologs (the share of orthologs).
+        const FunctionMeasures* function = nullptr;
+        bool withGo = false;
+        bool withOrthologs = false;
     };
     static std::string html(const Input& in);
 

@@ -16,19 +16,25 @@ const char* kName = "eval";
 EvalCommand::EvalCommand(CLI::App& app)
 {
     _sub = app.add_subcommand(kName, "Measure an alignment of NET1 and NET2: EC, ICS, S3, LCCS and, given the "
-                                     "true pairs, NC, with the counts behind them.");
+                                     "true pairs, NC, given GO annotations, GOC and the mean Jaccard index, given "
+                                     "orthologs, their share, with the counts behind them.");
     ToolCommon::addAlignmentArguments(_sub, _net, _alignment);
     CLI::Option* truth =
         _sub->add_option("--truth", _truth, "The true pairs, in the same form as ALIGNMENT: gives NC")
             ->type_name("MAPPING");
     _sub->add_flag("--truth-by-name", _truthByName, "Proteins of the same name are the true pairs: gives NC")
         ->excludes(truth);
+    _function.addOptions(_sub, "GOC and JACCARD");
     _sub->add_flag("--json", _json, "Write one JSON object instead of lines of name and value");
     ToolCommon::addFormatOptions(_sub, _format, _group[0], _group[1]);
     _sub->footer("The networks are read as undirected simple graphs. S is the network with fewer proteins "
                  "(NET1 on a tie), L the other: EC = conserved / E(S), ICS = conserved / E(L[image of S]), "
                  "S3 = conserved / (E(S) + E(L[image]) - conserved), LCCS = interactions of the largest "
-                 "connected conserved subgraph / E(S), NC = true pairs found / true pairs.");
+                 "connected conserved subgraph / E(S), NC = true pairs found / true pairs. GOC = aligned pairs "
+                 "sharing a GO term / aligned pairs whose two proteins are both annotated, JACCARD = the mean "
+                 "over those pairs of |shared terms| / |terms of either|; neither counts the three roots "
+                 "(GO:0008150, GO:0003674, GO:0005575) nor protein binding (GO:0005515). ORTHOLOGS = aligned "
+                 "pairs that the ortholog list names / aligned pairs.");
 }
 
 bool EvalCommand::selected() const
@@ -45,6 +51,9 @@ int EvalCommand::run()
     const bool sIsNet1 = AlignmentMeasures::firstIsSmall(net[0].nodeCount(), net[1].nodeCount());
     const PlainNetwork& S = net[sIsNet1 ? 0 : 1];
     const PlainNetwork& L = net[sIsNet1 ? 1 : 0];
+
+    if (!_function.load(kName, net))
+        return 1;
 
     AlignmentInput input;
     std::vector<uint32_t> map;
@@ -88,6 +97,14 @@ int EvalCommand::run()
                              {"LCCS", m.lccs(), true}};
     if (withTruth)
         rows.push_back({"NC", m.nc(), true});
+    const FunctionMeasures f = _function.measure(map, sIsNet1);
+    if (_function.withGo())
+    {
+        rows.push_back({"GOC", f.goc(), true});
+        rows.push_back({"JACCARD", f.jaccard(), true});
+    }
+    if (_function.withOrthologs())
+        rows.push_back({"ORTHOLOGS", f.orthologShare(), true});
     rows.push_back({"aligned", double(m.aligned), false});
     rows.push_back({"edges_S", double(m.edgesS), false});
     rows.push_back({"conserved", double(m.conserved), false});
@@ -98,6 +115,16 @@ int EvalCommand::run()
     {
         rows.push_back({"true_pairs", double(m.truePairs), false});
         rows.push_back({"correct_pairs", double(m.correct), false});
+    }
+    if (_function.withGo())
+    {
+        rows.push_back({"go_annotated_pairs", double(f.annotatedPairs), false});
+        rows.push_back({"go_sharing_pairs", double(f.sharingPairs), false});
+    }
+    if (_function.withOrthologs())
+    {
+        rows.push_back({"ortholog_pairs", double(f.orthologPairs), false});
+        rows.push_back({"ortholog_listed", double(f.listedProteins), false});
     }
 
     std::string text = _json ? "{" : "";

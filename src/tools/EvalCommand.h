@@ -1,8 +1,11 @@
 #pragma once
 // kestan-tools eval NET1 NET2 ALIGNMENT [--truth MAPPING | --truth-by-name]
-// [--json]: the topological measures of an alignment, and its node
-// correctness against a known mapping.
+// [--go1 F --go2 F [--go-evidence CODES]] [--orthologs F] [--json]: the
+// topological measures of an alignment, its node correctness against a known
+// mapping, and its functional measures.
 #include <string>
+
+#include "FunctionInput.h"
 
 namespace CLI
 {
@@ -26,4 +29,5 @@ class EvalCommand
     bool _json = false;
     std::string _format;
     std::string _group[2];
+    FunctionInput _function;
 };

@@ -33,11 +33,8 @@ ReportCommand::ReportCommand(CLI::App& app) : _maxDrawn(ReportPage::kMaxDrawn)
     _sub->add_option("--bitscores", _bitscores,
                      "BLAST bitscores between NET1 and NET2 (as align reads them): each pair's bitscore")
         ->type_name("FILE");
-    _sub->add_option("--go1", _go[0],
-                     "GO annotations of NET1's proteins (GAF 2.x or 'protein GO:term' lines, gzipped or not); with "
-                     "--go2: the GO terms each pair shares")
-        ->type_name("FILE");
-    _sub->add_option("--go2", _go[1], "GO annotations of NET2's proteins, as --go1")->type_name("FILE");
+    _function.addOptions(_sub, "the GO terms each pair shares, GOC and the mean Jaccard index (neither counts the "
+                               "three roots nor protein binding, GO:0005515)");
     _sub->add_option("--truth", _truth, "The true pairs, in the same form as ALIGNMENT: gives NC")
         ->type_name("MAPPING");
     ToolCommon::wholeNumber(
@@ -107,15 +104,18 @@ int ReportCommand::run()
     BitscoreTable bits;
     if (!_bitscores.empty() && !ToolCommon::readBitscores(kName, _bitscores, net[0], net[1], bits))
         return 1;
-    GoAnnotations go[2];
-    if (!ToolCommon::readGo(kName, _go, net, go))
+    if (!_function.load(kName, net))
         return 1;
+    const FunctionMeasures function = _function.measure(map, sIsNet1);
 
     ReportPage::Input page;
     page.course = course.empty() ? nullptr : &course;
     page.bitscores = _bitscores.empty() ? nullptr : &bits;
-    if (!_go[0].empty())
-        page.go[0] = &go[0], page.go[1] = &go[1];
+    if (_function.withGo())
+        page.go[0] = &_function.go[0], page.go[1] = &_function.go[1];
+    page.function = &function;
+    page.withGo = _function.withGo();
+    page.withOrthologs = _function.withOrthologs();
     page.net[0] = &net[0];
     page.net[1] = &net[1];
     page.file[0] = _net[0];

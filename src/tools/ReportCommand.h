@@ -1,8 +1,11 @@
 #pragma once
 // kestan-tools report NET1 NET2 ALIGNMENT [--log LOG] [--course FILE]
-// [--truth MAPPING] [--bitscores FILE] [--go1 GAF --go2 GAF] -o FILE.html: the
-// report page of an alignment (see ReportPage).
+// [--truth MAPPING] [--bitscores FILE] [--go1 GAF --go2 GAF [--go-evidence
+// CODES]] [--orthologs F] -o FILE.html: the report page of an alignment (see
+// ReportPage).
 #include <string>
+
+#include "FunctionInput.h"
 
 namespace CLI
 {
@@ -25,7 +28,7 @@ class ReportCommand
     std::string _truth;
     std::string _course;
     std::string _bitscores;
-    std::string _go[2];
+    FunctionInput _function;
     std::string _layout = "own";
     std::string _output;
     std::string _format;

@@ -135,6 +135,43 @@ def test_evaluate_gives_the_figures_of_kestan_tools_eval(clean_cwd):
     os.remove("half.aln")
 
 
+def test_evaluate_gives_the_functional_measures_of_kestan_tools_eval(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    g1 = nx.Graph([("a1", "a2"), ("a2", "a3")])
+    g2 = nx.Graph([("b1", "b2"), ("b2", "b3"), ("b3", "b4")])
+    pairs = {"a1": "b1", "a2": "b2", "a3": "b4"}
+    gaf = "DB\t%s\t%s\t\t%s\tREF\t%s\t\tP\tname\t\tprotein\ttaxon:1\t2020\tDB\t\t\n"
+    with open("go1.gaf", "w") as f:
+        f.write("!gaf-version: 2.2\n" + gaf % ("a1", "a1", "GO:0000001", "IDA") + gaf % ("a2", "a2", "GO:0000002", "IEA")
+                + gaf % ("a3", "a3", "GO:0005515", "IPI") + "not a row\n")
+    with open("go2.txt", "w") as f:
+        f.write("b1 GO:0000001\nb2 GO:0000002\nb4 GO:0005515\n")
+    with open("orth.txt", "w") as f:
+        f.write("a1 b1\ngroup: a2 b3 b4\n")
+    with open("aln.txt", "w") as f:
+        f.writelines("%s %s\n" % p for p in pairs.items())
+    nx.write_edgelist(g1, "g1.el", data=False)
+    nx.write_edgelist(g2, "g2.el", data=False)
+    for args, kw in (([], {}), (["--go-evidence", "IEA"], {"go_evidence": "IEA"})):
+        ev = json.loads(run_tools("eval", "g1.el", "g2.el", "aln.txt", "--go1", "go1.gaf", "--go2", "go2.txt",
+                                  "--orthologs", "orth.txt", "--json", *args))
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            got = kestan.evaluate(g1, g2, pairs, go1="go1.gaf", go2="go2.txt", orthologs="orth.txt", **kw)
+        assert set(got) == set(ev)
+        for key, value in ev.items():
+            assert got[key] == pytest.approx(value, abs=1e-6), key
+        assert any("not an annotation" in str(w.message) for w in caught)
+    # a1/b1 share a term, a3/b4 protein binding alone; a2/b2 share one through an IEA row.
+    assert got["GOC"] == pytest.approx(1 / 2) and got["ORTHOLOGS"] == pytest.approx(1 / 3)
+    assert kestan.evaluate(g1, g2, pairs, go1="go1.gaf", go2="go2.txt")["GOC"] == pytest.approx(2 / 3)
+    assert kestan.evaluate(g1, g2, {"a1": "b1", "a2": "b3"}, orthologs="orth.txt")["ORTHOLOGS"] == 1
+    for kw in ({"go1": "go1.gaf"}, {"go_evidence": "IEA"}, {"orthologs": "missing.txt"},
+               {"go1": "go1.gaf", "go2": "go2.txt", "go_evidence": "iea"}):
+        with pytest.raises(ValueError):
+            kestan.evaluate(g1, g2, pairs, **kw)
+
+
 def test_keep_files_only_when_asked(clean_cwd):
     kestan.align(NET_A, NET_B, seconds=0, rounds=2, seed=1, threads=1, output="run")
     assert {"run.aln", "run.state", "run.log", "run.work"} <= set(os.listdir("."))

@@ -340,21 +340,34 @@ def align(g1, g2, seconds=60, threads=0, objective=None, bitscores=None, seed=No
     return Alignment(side1, side2, names, interrupted=interrupts > 0, log=log)
 
 
-def evaluate(g1, g2, pairs, truth=None):
+def evaluate(g1, g2, pairs, truth=None, go1=None, go2=None, go_evidence=None, orthologs=None):
     """The figures of `kestan-tools eval --json` for an alignment of g1 and g2.
 
     g1, g2 as for align(). pairs: a dict or iterable of (g1 protein, g2
     protein), an Alignment, or a file (pairs or kestan's results report, either
     network first). truth: the true pairs in the same forms; adds NC,
-    true_pairs and correct_pairs. Keys: EC, ICS, S3, LCCS, [NC], aligned,
-    edges_S, conserved, induced_L, lccs_proteins, lccs_interactions,
-    [true_pairs, correct_pairs]. ValueError for pairs naming unknown proteins
-    or aligning one twice.
+    true_pairs and correct_pairs. go1, go2: files of GO annotations of g1's and
+    g2's proteins (GAF 2.1/2.2 or "protein GO:term" lines, gzipped or not);
+    add GOC, JACCARD, go_annotated_pairs and go_sharing_pairs (neither measure
+    counts the three roots nor protein binding, GO:0005515). go_evidence: GAF
+    evidence codes to leave out, e.g. "IEA" or "IEA,ISS". orthologs: a file
+    of ortholog pairs or groups, one a line; adds ORTHOLOGS (the share of the
+    aligned pairs it names), ortholog_pairs and ortholog_listed. Lines of these
+    files that cannot be used are skipped and counted in a warning. Keys: EC,
+    ICS, S3, LCCS, [NC], [GOC, JACCARD], [ORTHOLOGS], aligned, edges_S,
+    conserved, induced_L, lccs_proteins, lccs_interactions, [true_pairs,
+    correct_pairs], [go_annotated_pairs, go_sharing_pairs], [ortholog_pairs,
+    ortholog_listed]. ValueError for pairs naming unknown proteins or aligning
+    one twice, and for GO or ortholog files without a usable line.
     """
     side1, side2 = _Side(g1, "g1"), _Side(g2, "g2")
     p = _pairs_arg(side1, side2, pairs, "pairs")
     t = None if truth is None else _pairs_arg(side1, side2, truth, "truth")
-    return _kestan.evaluate(side1.net, side2.net, p, t)
+    paths = [None if f is None else os.fspath(f) for f in (go1, go2, orthologs)]
+    d = _kestan.evaluate(side1.net, side2.net, p, t, paths[0], paths[1], go_evidence, paths[2])
+    for note in d.pop("skipped", []):
+        warnings.warn(note, stacklevel=2)
+    return d
 
 
 def graphlets(g, threads=0):

@@ -47,7 +47,14 @@ def align(
     options: Iterable[str] = (),
 ) -> Alignment: ...
 def evaluate(
-    g1: GraphLike, g2: GraphLike, pairs: PairsLike, truth: Optional[PairsLike] = None
+    g1: GraphLike,
+    g2: GraphLike,
+    pairs: PairsLike,
+    truth: Optional[PairsLike] = None,
+    go1: Optional[Union[str, os.PathLike]] = None,
+    go2: Optional[Union[str, os.PathLike]] = None,
+    go_evidence: Optional[str] = None,
+    orthologs: Optional[Union[str, os.PathLike]] = None,
 ) -> Dict[str, Union[float, int]]: ...
 def graphlets(g: GraphLike, threads: int = 0) -> Graphlets: ...
 def kestan_binary() -> str: ...

@@ -87,6 +87,34 @@ std::vector<uint32_t> GoAnnotations::shared(const std::vector<uint32_t>& a, cons
     return both;
 }
 
+bool GoAnnotations::evidenceCodes(const std::string& list, std::vector<std::string>& codes, std::string& error)
+{
+    codes.clear();
+    for (size_t from = 0; from <= list.size();)
+    {
+        size_t stop = list.find_first_of(", \t", from);
+        if (stop == std::string::npos)
+            stop = list.size();
+        const std::string code = list.substr(from, stop - from);
+        from = stop + 1;
+        if (code.empty())
+            continue;
+        if (code.size() < 2 || code.size() > 4 ||
+            !std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        {
+            error = "\"" + code + "\" is no GO evidence code (such as IEA, ISS, ND)";
+            return false;
+        }
+        codes.push_back(code);
+    }
+    if (codes.empty())
+    {
+        error = "no GO evidence code given";
+        return false;
+    }
+    return true;
+}
+
 bool GoAnnotations::read(const std::string& path, const PlainNetwork& net, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);
@@ -115,7 +143,7 @@ bool GoAnnotations::parse(const std::string& text, const std::string& path, cons
                           std::string& error)
 {
     terms.assign(net.nodeCount(), {});
-    annotations = annotated = unreadable = firstUnreadable = outside = negated = bySymbol = bySynonym = 0;
+    annotations = annotated = unreadable = firstUnreadable = outside = negated = bySymbol = bySynonym = byEvidence = 0;
     uint64_t lineNo = 0;
     std::vector<std::string> col;
     for (size_t at = 0; at < text.size();)
@@ -167,6 +195,11 @@ bool GoAnnotations::parse(const std::string& text, const std::string& path, cons
                 ++negated;
                 continue;
             }
+            if (std::find(excludedEvidence.begin(), excludedEvidence.end(), col[6]) != excludedEvidence.end())
+            {
+                ++byEvidence;
+                continue;
+            }
             node = net.find(col[1]);
             if (node < 0 && !col[2].empty() && (node = net.find(col[2])) >= 0)
                 ++bySymbol;
@@ -207,7 +240,9 @@ bool GoAnnotations::parse(const std::string& text, const std::string& path, cons
         error = "\"" + path + "\" holds no GO annotation of a protein of the network" +
                 (unreadable ? " (line " + std::to_string(firstUnreadable) +
                                   " is neither a GAF row nor \"protein GO:nnnnnnn\")"
-                            : outside ? " (" + std::to_string(outside) + " name proteins outside it)" : "");
+                            : outside    ? " (" + std::to_string(outside) + " name proteins outside it)"
+                            : byEvidence ? " (" + std::to_string(byEvidence) + " rows of excluded evidence codes)"
+                                         : "");
         return false;
     }
     return true;
@@ -224,5 +259,6 @@ std::string GoAnnotations::skippedNote(const std::string& path) const
                         std::string(" not an annotation (the first: line ") + std::to_string(firstUnreadable) + ")");
     add(outside, outside == 1 ? "annotation of a protein outside the network" : "annotations of proteins outside the network");
     add(negated, negated == 1 ? "row qualified NOT" : "rows qualified NOT");
+    add(byEvidence, byEvidence == 1 ? "row of an excluded evidence code" : "rows of excluded evidence codes");
     return note.empty() ? note : "\"" + path + "\": skipped " + note;
 }

@@ -37,12 +37,20 @@ class GoAnnotations
     // One line for standard error on what was skipped; empty when nothing was.
     std::string skippedNote(const std::string& path) const;
 
+    // Evidence codes (GAF column 7, e.g. "IEA") whose rows the next read
+    // leaves out; two-column files carry no evidence and keep every row.
+    std::vector<std::string> excludedEvidence;
+    // "IEA,ND" or "IEA ND" into codes; false with `error` on an empty code list
+    // or a code that is not two to four capital letters.
+    static bool evidenceCodes(const std::string& list, std::vector<std::string>& codes, std::string& error);
+
     uint64_t annotations = 0;  // kept (protein, term) rows, repeats included
     uint64_t annotated = 0;    // proteins with a term
     uint64_t unreadable = 0;   // lines skipped as not an annotation
     uint64_t firstUnreadable = 0; // line number of the first of them, 1-based
     uint64_t outside = 0;      // annotations of proteins not in the network
     uint64_t negated = 0;      // GAF rows qualified NOT
+    uint64_t byEvidence = 0;   // GAF rows left out for their evidence code
     uint64_t bySymbol = 0;     // GAF rows matched by the symbol (column 3), not the id
     uint64_t bySynonym = 0;    // GAF rows matched by a synonym (column 11) alone
 };
