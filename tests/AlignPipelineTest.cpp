@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +23,9 @@
 #include <vector>
 
 #include "AlignPipeline.h"
+#include "KestanProcess.h"
+#include "NetworkFormat.h"
+#include "PlainNetwork.h"
 #include "MTRand.h"
 #include "TestUtil.h"
 
@@ -307,4 +311,32 @@ TEST(AlignPipeline, UsableProcessorsFollowTheAffinity)
     sched_setaffinity(0, sizeof(old), &old);
     EXPECT_EQ(n, 1u);
     EXPECT_LE(AlignPipeline::usableProcessors(), unsigned(CPU_COUNT(&old)));
+}
+
+// A kestan whose preparation never ends is interrupted at the end of the
+// budget, and the run ends then with the seed alignments' best.
+TEST_F(AlignPipelineStop, KestansPreparationNeverOutlastsTheBudget)
+{
+    writePair(300, 6, 5);
+    writeFile("slow-kestan", "#!/bin/sh\nexec sleep 120\n");
+    chmod("slow-kestan", 0755);
+    PlainNetwork net[2];
+    std::string error;
+    ASSERT_TRUE(net[0].read("a.el", NetworkFormat::fromPath("a.el"), "", error)) << error;
+    ASSERT_TRUE(net[1].read("b.el", NetworkFormat::fromPath("b.el"), "", error)) << error;
+    AlignOptions o;
+    o.netPath[0] = "a.el";
+    o.netPath[1] = "b.el";
+    o.prefix = "slow";
+    o.maxSecs = 6;
+    o.threads = 1;
+    o.kestanSearch = true;
+    o.kestanBinary = dir + "/slow-kestan";
+    const auto t0 = std::chrono::steady_clock::now();
+    const AlignResult r = AlignPipeline::run(net[0], net[1], o);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_TRUE(r.ok()) << r.error;
+    EXPECT_FALSE(r.kestanRan);
+    EXPECT_EQ(r.map.size(), std::min(net[0].nodeCount(), net[1].nodeCount()));
+    EXPECT_LT(secs, 6 + KestanProcess::kHardGrace + 5);
 }
