@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sched.h>
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,9 +24,9 @@
 
 #include "AlignPipeline.h"
 #include "KestanProcess.h"
+#include "MTRand.h"
 #include "NetworkFormat.h"
 #include "PlainNetwork.h"
-#include "MTRand.h"
 #include "TestUtil.h"
 
 namespace

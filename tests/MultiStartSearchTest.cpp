@@ -121,8 +121,9 @@ TEST(MultiStartSearch, TheBestRunIsKeptAndRunsAlternateTheKinds)
     std::string error;
     ASSERT_TRUE(judge.evaluate(out.map, v, error)) << error;
     EXPECT_DOUBLE_EQ(v, out.value);
-    EXPECT_EQ(out.bySequence, out.runStart[size_t(std::max_element(out.runValue.begin(), out.runValue.end()) -
-                                                   out.runValue.begin())] == 1);
+    EXPECT_EQ(out.bySequence,
+              out.runStart[size_t(std::max_element(out.runValue.begin(), out.runValue.end()) - out.runValue.begin())] ==
+                  1);
 }
 
 // Against the clock a stop at half the time keeps at least half of what the
@@ -143,10 +144,12 @@ TEST(MultiStartSearch, AStopAtHalfTimeKeepsHalfTheGain)
     std::atomic<bool> stop(false);
     settings.stop = &stop;
     settings.until = now() + secs;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(secs * 0.5 + 0.2));
-        stop.store(true);
-    });
+    std::thread stopper(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::duration<double>(secs * 0.5 + 0.2));
+            stop.store(true);
+        });
     const double began = now();
     const MultiStartSearch::Outcome half = MultiStartSearch::run(pair.g1, pair.g2, starts, settings, now);
     const double took = now() - began;
@@ -170,7 +173,8 @@ TEST(MultiStartSearch, FixedNodesAndRefusedRuns)
     MultiStartSearch::Outcome out = MultiStartSearch::run(pair.g1, pair.g2, starts, settings, now);
     for (uint32_t x : settings.fixed)
         EXPECT_EQ(out.map[x], starts[0].map[x]);
-    settings.configure = [](LocalSearch&, std::string& error) {
+    settings.configure = [](LocalSearch&, std::string& error)
+    {
         error = "refused";
         return false;
     };

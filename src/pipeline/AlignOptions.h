@@ -42,7 +42,7 @@ struct AlignOptions
     std::string bitscores; // BLAST tabular output
     double seqWeight = kDefaultSeqWeight;
     bool resume = false;
-    std::string seed;      // KESTAN_SEED for kestan; empty: the environment's
+    std::string seed; // KESTAN_SEED for kestan; empty: the environment's
     bool kestanSearch = false;
     std::string objective; // "s3", "ec", "ics"; empty: by the inputs
     double refineShare = kDefaultRefineShare;

@@ -4,8 +4,8 @@
 #include <limits.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/time.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,9 +41,8 @@ std::string siblingKestan()
 // processors, rounded up; 0 when none is set.
 unsigned cgroupQuota()
 {
-    auto quotaOf = [](double quota, double period) -> unsigned {
-        return quota > 0 && period > 0 ? unsigned(std::ceil(quota / period)) : 0;
-    };
+    auto quotaOf = [](double quota, double period) -> unsigned
+    { return quota > 0 && period > 0 ? unsigned(std::ceil(quota / period)) : 0; };
     std::ifstream self("/proc/self/cgroup");
     std::string line, v2path, v1path;
     while (std::getline(self, line))
@@ -158,16 +157,16 @@ bool AlignPipeline::choosePrematch(const char* command, const PlainNetwork& net1
     const bool most = 2 * shared >= s.nodeCount();
     const bool forced = asked != AlignOptions::Prematch::Auto;
     const bool chosen = forced ? asked == AlignOptions::Prematch::Yes : most;
-    const std::string counts = std::to_string(shared) + " of the " + std::to_string(s.nodeCount()) +
-                               " proteins of " + (firstSmall ? "NET1" : "NET2") + " occur in " +
-                               (firstSmall ? "NET2" : "NET1");
-    std::string text = chosen ? "pairing proteins of the same name in advance"
-                              : "not pairing proteins of the same name in advance";
+    const std::string counts = std::to_string(shared) + " of the " + std::to_string(s.nodeCount()) + " proteins of " +
+                               (firstSmall ? "NET1" : "NET2") + " occur in " + (firstSmall ? "NET2" : "NET1");
+    std::string text =
+        chosen ? "pairing proteins of the same name in advance" : "not pairing proteins of the same name in advance";
     if (forced)
         text += std::string(", as ") + (chosen ? "--prematch" : "--no-prematch") + " asks (" + counts + ")";
     else
-        text += ": " + counts + (most ? ", at least half of the smaller network (--no-prematch turns it off)"
-                                      : ", fewer than half of the smaller network (--prematch turns it on)");
+        text += ": " + counts +
+                (most ? ", at least half of the smaller network (--no-prematch turns it off)"
+                      : ", fewer than half of the smaller network (--prematch turns it on)");
     RunProgress::say(command, text);
     return chosen;
 }
@@ -183,8 +182,9 @@ bool AlignPipeline::namesWithoutBlanks(const char* command, const std::string& p
         return true;
     RunProgress::say(command, path + ": " + std::to_string(blanks) +
                                   (blanks == 1 ? " protein name holds" : " protein names hold") + " blanks (\"" +
-                                  *example + "\"), which the files kestan reads cannot hold; replace them "
-                                             "(e.g. by '_')");
+                                  *example +
+                                  "\"), which the files kestan reads cannot hold; replace them "
+                                  "(e.g. by '_')");
     return false;
 }
 
@@ -343,7 +343,8 @@ AlignResult AlignPipeline::_Run()
             "\nkestan-tools align: the time budget (--maxsecs) ran out while counting the graphlet "
             "signatures; signatures already counted are kept for the next run\n";
         const double began = KestanProcess::monotonicNow();
-        const bool counted = [&] {
+        const bool counted = [&]
+        {
             CountingDeadline limit(plan.end(), kOutOfTime);
             const char* labels[2] = {"NET1", "NET2"};
             for (int k = 0; k < 2; ++k)

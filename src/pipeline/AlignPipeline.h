@@ -18,8 +18,8 @@
 
 #include "AlignOptions.h"
 #include "AlignPlan.h"
-#include "AlignmentCompletion.h"
 #include "AlignResult.h"
+#include "AlignmentCompletion.h"
 #include "LocalSearch.h"
 #include "PlainNetwork.h"
 #include "SeedExtendAligner.h"
@@ -100,7 +100,7 @@ class AlignPipeline
     std::string _prefix, _workDir, _statePath, _logPath;
     std::string _blast, _seqsim;
     std::vector<SeedExtendAligner::SequenceSimilarity> _seqPairs; // node1: protein of S, node2: of L
-    std::shared_ptr<const SequenceTable> _sequence;                // from _seqPairs, for the end
+    std::shared_ptr<const SequenceTable> _sequence;               // from _seqPairs, for the end
     AlignPlan::Pair _pair;
     unsigned _threads = 1;
     unsigned _pop = 0;
@@ -111,9 +111,9 @@ class AlignPipeline
     std::string _kestan; // the binary
     double _started = 0;
     AlignPlan* _plan = nullptr;
-    bool _seeded = false;      // PREFIX.state holds the seeds
-    bool _kestanRan = false;   // kestan's results are to be read
-    bool _stopped = false;     // a stop request came
+    bool _seeded = false;    // PREFIX.state holds the seeds
+    bool _kestanRan = false; // kestan's results are to be read
+    bool _stopped = false;   // a stop request came
     bool _searchEndedEarly = false;
     bool _saidStopping = false;
     std::vector<std::vector<uint32_t>> _starts; // seed alignments, S into L

@@ -1,11 +1,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <thread>
-#include <atomic>
 
 #include "AlignPipeline.h"
 #include "AlignmentCompletion.h"
@@ -101,8 +101,8 @@ bool AlignPipeline::_Finish()
                              ", which are not both in the networks");
             const uint32_t a = uint32_t(_s == 0 ? i1 : i2), b = uint32_t(_s == 0 ? i2 : i1);
             if (map[a] != kNone || used[b])
-                return _Fail("kestan's report pairs " + (_s == 0 ? name1 : name2) + " or " +
-                             (_s == 0 ? name2 : name1) + " twice");
+                return _Fail("kestan's report pairs " + (_s == 0 ? name1 : name2) + " or " + (_s == 0 ? name2 : name1) +
+                             " twice");
             map[a] = b;
             used[b] = true;
         }
@@ -113,21 +113,21 @@ bool AlignPipeline::_Finish()
     else if (!_starts.empty() && _starts[0].size() == map.size())
         map = _starts[0];
 
-    const AlignmentCompletion::PairScore score = [&] {
+    const AlignmentCompletion::PairScore score = [&]
+    {
         // The pair score: graphlet distance with signatures, else degree
         // distance, as kestan scores pairs without other similarity data.
         if (!_side[0].sigs.empty() && !_side[1].sigs.empty())
         {
             auto pS = std::make_shared<std::vector<NodePrototype>>(prototypes(S, _side[_s].sigs));
             auto pL = std::make_shared<std::vector<NodePrototype>>(prototypes(L, _side[1 - _s].sigs));
-            return AlignmentCompletion::PairScore(
-                [pS, pL](uint32_t a, uint32_t b) { return calcGraphletDistance((*pS)[a], (*pL)[b]); });
+            return AlignmentCompletion::PairScore([pS, pL](uint32_t a, uint32_t b)
+                                                  { return calcGraphletDistance((*pS)[a], (*pL)[b]); });
         }
         auto dS = std::make_shared<std::vector<uint64_t>>(degrees(S));
         auto dL = std::make_shared<std::vector<uint64_t>>(degrees(L));
-        return AlignmentCompletion::PairScore([dS, dL](uint32_t a, uint32_t b) {
-            return calcDegreeDistance((*dS)[a], (*dS)[a], (*dL)[b], (*dL)[b]);
-        });
+        return AlignmentCompletion::PairScore([dS, dL](uint32_t a, uint32_t b)
+                                              { return calcDegreeDistance((*dS)[a], (*dS)[a], (*dL)[b], (*dL)[b]); });
     }();
     const uint32_t added = AlignmentCompletion::complete(S, L, map, score);
     _result.completed = added;
@@ -149,8 +149,8 @@ bool AlignPipeline::_Finish()
         if (gS.nodeCount() > 0 && measure.setSequenceTable(_sequence, 0, error))
             _result.sequence = measure.recount(_result.map).sequence / double(gS.nodeCount());
     }
-    _result.fromWhat = _kestanRan ? std::to_string(fromSearch) + " from the search"
-                                  : std::string("from the seed alignments");
+    _result.fromWhat =
+        _kestanRan ? std::to_string(fromSearch) + " from the search" : std::string("from the seed alignments");
     _result.outcome = _stopped ? AlignResult::Outcome::Stopped : AlignResult::Outcome::Done;
     return true;
 }
@@ -167,9 +167,8 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
     const bool withSequence = _sequence && _o.seqWeight > 0;
     const std::string objective = AlignmentObjective(_objective, withSequence ? _o.seqWeight : 0).name();
     _result.objectiveName = objective;
-    auto configure = [&](LocalSearch& search, std::string& error) {
-        return !withSequence || search.setSequenceTable(_sequence, std::min(1.0, _o.seqWeight), error);
-    };
+    auto configure = [&](LocalSearch& search, std::string& error)
+    { return !withSequence || search.setSequenceTable(_sequence, std::min(1.0, _o.seqWeight), error); };
     // Prematched pairs stay as kestan keeps them.
     std::vector<uint32_t> fixed;
     if (_prematch)
@@ -279,10 +278,12 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
     {
         // The runs go on worker threads; this thread draws the live line.
         std::atomic<bool> done(false);
-        std::thread worker([&] {
-            outcome = MultiStartSearch::run(gS, gL, from, settings, &KestanProcess::monotonicNow, &live);
-            done.store(true);
-        });
+        std::thread worker(
+            [&]
+            {
+                outcome = MultiStartSearch::run(gS, gL, from, settings, &KestanProcess::monotonicNow, &live);
+                done.store(true);
+            });
         double lastPoint = KestanProcess::monotonicNow();
         while (!done.load())
         {
@@ -294,8 +295,8 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
                 _Point("local", now, live.bestEC());
                 lastPoint = now;
             }
-            snprintf(line, sizeof(line), "best %.4f, current %.4f, %.1f M proposals%s", live.best(),
-                     live.current(), double(live.proposals()) / 1e6,
+            snprintf(line, sizeof(line), "best %.4f, current %.4f, %.1f M proposals%s", live.best(), live.current(),
+                     double(live.proposals()) / 1e6,
                      settings.until > 0
                          ? (", " + std::to_string(int(std::max(0.0, settings.until - now))) + " s left").c_str()
                          : "");
@@ -330,6 +331,6 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
                  objective.c_str(), startValue, outcome.value, plain.c_str(), outcome.runs,
                  outcome.runs == 1 ? "" : "s", double(outcome.proposals) / 1e6, outcome.stopped ? ", stopped" : "");
     progress.end(line);
-    _Phase("local search", progress.elapsed() > 0 ? KestanProcess::monotonicNow() - progress.elapsed() : 0,
-           startValue, outcome.value);
+    _Phase("local search", progress.elapsed() > 0 ? KestanProcess::monotonicNow() - progress.elapsed() : 0, startValue,
+           outcome.value);
 }

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -17,18 +17,18 @@
 
 #include "AlignPipeline.h"
 #include "AlignmentMeasures.h"
+#include "AtomicFile.h"
 #include "BitscoreTable.h"
 #include "ContentHash.h"
 #include "KestanProcess.h"
 #include "KestanResults.h"
 #include "PhaseProgress.h"
 #include "ProgramState.h"
+#include "RunProgress.h"
 #include "RunSeed.h"
 #include "SeedStart.h"
 #include "SignatureLine.h"
 #include "TextUtils.h"
-#include "AtomicFile.h"
-#include "RunProgress.h"
 
 namespace
 {
@@ -156,7 +156,8 @@ bool AlignPipeline::_Signatures(Side& side, const char* label)
         }
     }
 
-    RunProgress::say(kName, std::string("counting the graphlet signatures of ") + label + " (" + _o.netPath[&side - _side] + ")");
+    RunProgress::say(kName, std::string("counting the graphlet signatures of ") + label + " (" +
+                                _o.netPath[&side - _side] + ")");
     PhaseProgress progress(kName, std::string("counted the graphlet signatures of ") + label);
     side.sigs = SignatureMaker::count(net, _threads, &progress);
     return writeText(path, SignatureMaker::text(net, side.sigs, true));
@@ -277,9 +278,9 @@ std::vector<std::string> AlignPipeline::_KestanArgs(unsigned maxSecs) const
         if (!_seqsim.empty() && _o.seqWeight > 0)
         {
             const std::string w = BitscoreTable::number(_o.seqWeight), rest = BitscoreTable::number(1 - _o.seqWeight);
-            a.insert(a.end(), {"--seqsim", _seqsim, "NET1", "--config", "pairWeightSeqSim=" + w, "--config",
-                               "pairWeightGraphlets=" + rest, "--config", "weightSeqSim=" + w, "--config",
-                               "weightGED=" + rest});
+            a.insert(a.end(),
+                     {"--seqsim", _seqsim, "NET1", "--config", "pairWeightSeqSim=" + w, "--config",
+                      "pairWeightGraphlets=" + rest, "--config", "weightSeqSim=" + w, "--config", "weightGED=" + rest});
         }
         a.insert(a.end(), {"--save", _statePath, "--pop", std::to_string(_pop)});
         if (!_prematch)
@@ -331,8 +332,8 @@ bool AlignPipeline::_CheckResume()
         if (saved.networks[g] != std::vector<std::string>{_side[g].sifFile})
         {
             RunProgress::say(kName, "\"" + _statePath +
-                                       "\" holds a search on other networks; run without --resume "
-                                       "to start a new one");
+                                        "\" holds a search on other networks; run without --resume "
+                                        "to start a new one");
             return false;
         }
     _graphlets = !saved.signatures[0].empty();

@@ -32,7 +32,8 @@ bool AlignPipeline::_RunKestan(const AlignPlan::Search& search)
     const double began = KestanProcess::monotonicNow();
     RunProgress progress(kName, _o.showProgress);
     progress.begin("kestan's search");
-    auto tick = [&] {
+    auto tick = [&]
+    {
         _SayStopping(progress);
         const double now = KestanProcess::monotonicNow();
         char line[160];

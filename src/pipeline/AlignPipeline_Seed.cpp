@@ -108,7 +108,8 @@ AlignResult AlignPipeline::seedOnly(const PlainNetwork& net1, const PlainNetwork
                                     const char* kName)
 {
     AlignResult result;
-    auto fail = [&](const std::string& text) {
+    auto fail = [&](const std::string& text)
+    {
         if (!text.empty())
             RunProgress::say(kName, text);
         result.error = text;
@@ -175,9 +176,8 @@ AlignResult AlignPipeline::seedOnly(const PlainNetwork& net1, const PlainNetwork
             if (drawn[d][u] != SeedExtendAligner::kNone)
                 (s == 0 ? map[u] : map[drawn[d][u]]) = s == 0 ? drawn[d][u] : u;
         const AlignmentMeasures m = AlignmentMeasures::of(*net[s], *net[1 - s], map);
-        auto value = [&](const AlignmentMeasures& x) {
-            return AlignmentObjective::measure(measure, double(x.conserved), double(x.inducedL), double(x.edgesS));
-        };
+        auto value = [&](const AlignmentMeasures& x)
+        { return AlignmentObjective::measure(measure, double(x.conserved), double(x.inducedL), double(x.edgesS)); };
         if (d == 0 || value(m) > value(result.measures))
         {
             best = d;

@@ -115,7 +115,8 @@ void AlignPipeline::_SeedTheSearch(double until)
     ChildProcess child;
     ChildProcess::Options options;
     options.ownGroup = false;
-    auto work = [&](int fd) -> int {
+    auto work = [&](int fd) -> int
+    {
         SeedReport report;
         SeedStart start(_KestanArgs(0), _workDir, _statePath, console);
         start.setSequenceWeight(_o.seqWeight);
@@ -182,8 +183,7 @@ void AlignPipeline::_SeedTheSearch(double until)
             {
                 got = readAll(child.out(), &report, sizeof(report));
                 uint64_t head[2] = {0, 0};
-                if (got && report.error[0] == 0 && readAll(child.out(), head, sizeof(head)) &&
-                    head[0] <= report.agents)
+                if (got && report.error[0] == 0 && readAll(child.out(), head, sizeof(head)) && head[0] <= report.agents)
                 {
                     _starts.assign(size_t(head[0]), std::vector<uint32_t>(size_t(head[1])));
                     for (std::vector<uint32_t>& m : _starts)

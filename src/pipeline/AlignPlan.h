@@ -17,7 +17,7 @@ class AlignPlan
     struct Pair
     {
         uint64_t proteins[2] = {0, 0}; // with interactions, as kestan reads them
-        uint64_t edges = 0;           // of both networks
+        uint64_t edges = 0;            // of both networks
         bool graphlets = true;
         bool blast = false;
         bool seqsim = false;
@@ -66,9 +66,9 @@ class AlignPlan
     // What follows the start, decided at `now` with or without seed alignments.
     struct Search
     {
-        bool kestan = false;    // kestan's search runs
-        std::string why;        // when it does not although asked: the line that says so
-        double deadline = 0;    // kestan is interrupted then, once its search has begun (0: none)
+        bool kestan = false;     // kestan's search runs
+        std::string why;         // when it does not although asked: the line that says so
+        double deadline = 0;     // kestan is interrupted then, once its search has begun (0: none)
         unsigned kestanSecs = 0; // kestan's own --maxsecs (0: none)
     };
     Search afterStart(double now, bool haveStarts) const;

@@ -24,15 +24,15 @@ struct AlignResult
     std::vector<uint32_t> map; // per protein of S its partner in L
     AlignmentMeasures measures;
     bool withSequence = false;
-    double sequence = 0;        // the aligned pairs' mean sequence similarity
-    std::string objectiveName;  // "S3", or "0.565 EC + 0.435 SEQ"
+    double sequence = 0;       // the aligned pairs' mean sequence similarity
+    std::string objectiveName; // "S3", or "0.565 EC + 0.435 SEQ"
     double objectiveValue = 0;
 
-    bool kestanRan = false;   // kestan's search ran (its files are written)
-    size_t fromSearch = 0;    // pairs from kestan's search
-    uint32_t completed = 0;   // pairs added by the completion
+    bool kestanRan = false; // kestan's search ran (its files are written)
+    size_t fromSearch = 0;  // pairs from kestan's search
+    uint32_t completed = 0; // pairs added by the completion
     bool ledBySequence = false;
-    std::string fromWhat;     // "from the seed alignments", "12 from the search", ...
+    std::string fromWhat; // "from the seed alignments", "12 from the search", ...
 
     // The course of the run: one entry per phase, with the objective at its
     // end where it has one (else negative).

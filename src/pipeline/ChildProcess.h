@@ -28,7 +28,7 @@ class ChildProcess
         // `outFile` (opened for appending) instead of to the pipe out().
         std::string outFile;
         bool mergeErr = false;
-        std::string workDir;                                    // exec only
+        std::string workDir;                                  // exec only
         std::vector<std::pair<std::string, std::string>> env; // exec only: set over this environment
     };
 
@@ -64,8 +64,8 @@ class ChildProcess
     int termSignal() const { return _signal; }
 
   private:
-    bool _Start(const std::function<int(int fd)>& work, const std::string* binary,
-                const std::vector<std::string>* args, const Options& options, std::string& error);
+    bool _Start(const std::function<int(int fd)>& work, const std::string* binary, const std::vector<std::string>* args,
+                const Options& options, std::string& error);
     bool _Reap(bool block);
 
     pid_t _pid = -1;

@@ -161,8 +161,8 @@ bool KestanProcess::run(double deadline, const std::function<void()>& onTick, st
         stops = userStop ? 1 : 0;
         // kestan needs exactly one SIGINT to end its search with a save; a
         // second would end it without one.
-        const bool atDeadline = deadline > 0 && now >= deadline &&
-                                (searchBegan || (hardDeadline > 0 && now >= hardDeadline));
+        const bool atDeadline =
+            deadline > 0 && now >= deadline && (searchBegan || (hardDeadline > 0 && now >= hardDeadline));
         if (caught > 0)
             told = true;
         if (userStop && !searchBegan && killBeforeSearch && child.running())

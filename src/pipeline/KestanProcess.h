@@ -52,8 +52,8 @@ class KestanProcess
     int termSignal = 0;
     bool searchBegan = false; // the console said "Doing some evolution..."
     bool stoppedAtDeadline = false;
-    unsigned stops = 0;       // 1 once the user asked the run to stop
-    unsigned caught = 0;      // stops kestan said it caught
+    unsigned stops = 0;  // 1 once the user asked the run to stop
+    unsigned caught = 0; // stops kestan said it caught
     bool killedBeforeSearch = false;
     uint32_t rounds = 0;
     double bestEC = 0;

@@ -6,8 +6,7 @@
 
 #include "KestanProcess.h"
 
-RunProgress::RunProgress(const char* command, bool live)
-    : _command(command), _live(live && isatty(STDERR_FILENO) != 0)
+RunProgress::RunProgress(const char* command, bool live) : _command(command), _live(live && isatty(STDERR_FILENO) != 0)
 {
 }
 

@@ -29,7 +29,6 @@ class RunProgress
     void clear();
 
   private:
-
     std::string _command;
     std::string _phase;
     bool _live;

@@ -26,7 +26,8 @@ AlignCommand::AlignCommand(CLI::App& app)
         ->required();
     _sub->add_option("NET2", _o.netPath[1], "Second network, in any of the same formats")->required();
     _sub->add_option("-o,--output", _o.prefix,
-                     "Write PREFIX.aln, PREFIX.state (+ .txt report), PREFIX.log and the work folder PREFIX.work "
+                     "Write PREFIX.aln, PREFIX.html (the report page), PREFIX.course, PREFIX.state (and after kestan's "
+                     "search its report PREFIX.state.txt and log PREFIX.log) and the work folder PREFIX.work "
                      "(default: the two file names, NET1-NET2)")
         ->type_name("PREFIX");
     ToolCommon::wholeNumber(_sub->add_option("--maxsecs", _o.maxSecs,
@@ -60,7 +61,8 @@ AlignCommand::AlignCommand(CLI::App& app)
     _sub->add_option("--seq-weight", _o.seqWeight,
                      "With --bitscores or --seqsim: the share of the sequence similarity beside the topology, from 0 "
                      "(topology only) to 1 (sequence only), in the seed alignments, kestan's pair scores and final "
-                     "score, and the objective of the final alignment (default " + BitscoreTable::number(AlignOptions::kDefaultSeqWeight) + ")")
+                     "score, and the objective of the final alignment (default " +
+                         BitscoreTable::number(AlignOptions::kDefaultSeqWeight) + ")")
         ->type_name("A")
         ->check(CLI::Range(0.0, 1.0));
     _sub->add_flag("--resume", _o.resume, "Continue the search saved in PREFIX.state");
@@ -69,16 +71,21 @@ AlignCommand::AlignCommand(CLI::App& app)
                      "exactly when it ends by a round limit: --maxsecs 0 -- --maxiter R)")
         ->type_name("N")
         ->check(
-            [](const std::string& text) {
+            [](const std::string& text)
+            {
                 uint64_t seed;
                 return RunSeed::parse(text.c_str(), seed) ? std::string()
                                                           : "must be an unsigned decimal number, not \"" + text + "\"";
             },
             "");
-    ToolCommon::wholeNumber(_sub->add_option("--seeds", _seeds,
-                     "Start the search from N seed-and-extend alignments, the rest of the population random "
-                     "(default " + std::to_string(AlignOptions::kDefaultSeeds) + ")")
-        ->type_name("N"), 0, UINT_MAX);
+    ToolCommon::wholeNumber(
+        _sub->add_option(
+                "--seeds", _seeds,
+                "Start from N seed-and-extend alignments (with --kestan-search: the rest of its population random) "
+                "(default " +
+                    std::to_string(AlignOptions::kDefaultSeeds) + ")")
+            ->type_name("N"),
+        0, UINT_MAX);
     _sub->add_flag("--no-seed", _noSeed, "Start the search from random alignments only, as kestan does");
     CLI::Option* withKestan =
         _sub->add_flag("--kestan-search", _kestanSearch,
@@ -91,10 +98,11 @@ AlignCommand::AlignCommand(CLI::App& app)
     _sub->add_option("--objective", _o.objective,
                      "The measure the alignment must raise: s3, ec or ics (default s3; ec with --bitscores or "
                      "--seqsim at a weight above 0, weighed with the sequence). The result is never worse by it "
-                     "than the best start; a local search on it takes part of the time")
+                     "than the best start; a local search on it takes the time after the start")
         ->type_name("M")
         ->check(
-            [](const std::string& text) {
+            [](const std::string& text)
+            {
                 LocalSearch::Objective o;
                 return LocalSearch::parseObjective(text, o) ? std::string()
                                                             : "must be s3, ec or ics, not \"" + text + "\"";
@@ -102,7 +110,8 @@ AlignCommand::AlignCommand(CLI::App& app)
             "");
     _sub->add_option("--refine-share", _o.refineShare,
                      "With --kestan-search: share of the time after the start that goes to the local search on the "
-                     "objective, the rest to kestan's search (default " + std::to_string(AlignOptions::kDefaultRefineShare).substr(0, 3) + ")")
+                     "objective, the rest to kestan's search (default " +
+                         std::to_string(AlignOptions::kDefaultRefineShare).substr(0, 3) + ")")
         ->type_name("F")
         ->check(CLI::Range(0.0, 1.0));
     _sub->add_option("--go1", _go[0],
@@ -141,8 +150,9 @@ AlignOptions AlignCommand::options() const
     o.pop = _sub->count("--pop") ? _pop : 0;
     o.seeds = _sub->count("--seeds") ? int(_seeds) : -1;
     o.seeded = !_noSeed;
-    o.prematch = _prematch ? AlignOptions::Prematch::Yes
-                           : _noPrematch ? AlignOptions::Prematch::No : AlignOptions::Prematch::Auto;
+    o.prematch = _prematch     ? AlignOptions::Prematch::Yes
+                 : _noPrematch ? AlignOptions::Prematch::No
+                               : AlignOptions::Prematch::Auto;
     o.graphlets = !_noGraphlets;
     o.kestanSearch = _kestanSearch && !_noKestanSearch;
     o.kestanOptions = _kestanOptions;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "AlignOptions.h"
-#include "GoAnnotations.h"
 #include "AlignResult.h"
+#include "GoAnnotations.h"
 #include "PlainNetwork.h"
 
 namespace CLI

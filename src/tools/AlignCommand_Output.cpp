@@ -4,9 +4,9 @@
 #include "AlignCommand.h"
 #include "BitscoreTable.h"
 #include "GoAnnotations.h"
-#include "RunPlot.h"
 #include "PlotCommand.h"
 #include "ReportPage.h"
+#include "RunPlot.h"
 #include "ToolCommon.h"
 
 namespace
@@ -14,8 +14,8 @@ namespace
 const char* kName = "align";
 } // namespace
 
-int AlignCommand::write(const AlignResult& r, const AlignOptions& o, const PlainNetwork& net1,
-                        const PlainNetwork& net2, const GoAnnotations* go)
+int AlignCommand::write(const AlignResult& r, const AlignOptions& o, const PlainNetwork& net1, const PlainNetwork& net2,
+                        const GoAnnotations* go)
 {
     if (!r.ok())
         return 1;
@@ -74,8 +74,7 @@ int AlignCommand::write(const AlignResult& r, const AlignOptions& o, const Plain
                                std::to_string(r.completed) + " completed" +
                                (r.ledBySequence ? std::string(", led by the sequence") : std::string()) + ")" +
                                (r.kestanRan ? "; kestan's report " + r.reportPath : std::string()) +
-                               (r.outcome == AlignResult::Outcome::Stopped ? "; stopped early: the best so far"
-                                                                           : ""));
+                               (r.outcome == AlignResult::Outcome::Stopped ? "; stopped early: the best so far" : ""));
     printf("EC\t%.4f\nICS\t%.4f\nS3\t%.4f\n", r.measures.ec(), r.measures.ics(), r.measures.s3());
     if (r.withSequence)
         printf("SEQ\t%.4f\n", r.sequence);

@@ -26,9 +26,10 @@ bool SequenceTable::build(const std::vector<Pair>& pairs, uint32_t n1, uint32_t 
         entries.push_back({p.node1, p.node2, s, k});
     }
     // The last of a pair listed twice wins.
-    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
-        return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.order > y.order;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& x, const Entry& y) {
+                  return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.order > y.order;
+              });
     _n1 = n1;
     _n2 = n2;
     _start.assign(size_t(n1) + 1, 0);

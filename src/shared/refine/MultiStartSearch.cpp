@@ -115,7 +115,8 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
     const uint64_t nodes = std::max<uint64_t>(1, std::min(g1.nodeCount(), g2.nodeCount()));
     const double edgesS = double(g1.nodeCount() <= g2.nodeCount() ? g1.edgeCount() : g2.edgeCount());
     std::atomic<size_t> next(0);
-    auto work = [&] {
+    auto work = [&]
+    {
         for (size_t i; (i = next++) < jobs.size();)
         {
             LocalSearch::Options own = settings.options;
@@ -152,9 +153,8 @@ MultiStartSearch::Outcome MultiStartSearch::run(const SimpleGraph& g1, const Sim
                 LocalSearch::Limits limits;
                 limits.stop = settings.stop;
                 if (progress)
-                    limits.progress = [&](double value, uint64_t conserved) {
-                        progress->tell(value, edgesS > 0 ? double(conserved) / edgesS : 0);
-                    };
+                    limits.progress = [&](double value, uint64_t conserved)
+                    { progress->tell(value, edgesS > 0 ? double(conserved) / edgesS : 0); };
                 if (onClock)
                 {
                     const double left = settings.until - clock();

@@ -30,8 +30,8 @@ class MultiStartSearch
         LocalSearch::Options options;
         unsigned threads = 1;
         uint32_t seedBase = 1;
-        double until = 0;            // monotonic seconds (KestanProcess::monotonicNow's clock); 0: none
-        uint64_t proposals = 0;      // per run, when not against the clock
+        double until = 0;       // monotonic seconds (KestanProcess::monotonicNow's clock); 0: none
+        uint64_t proposals = 0; // per run, when not against the clock
         const std::atomic<bool>* stop = nullptr;
         std::vector<uint32_t> fixed; // nodes of g1 that keep their partner
         // Against the clock, the time of a run is cut into annealings from its
