@@ -340,3 +340,17 @@ TEST_F(AlignPipelineStop, KestansPreparationNeverOutlastsTheBudget)
     EXPECT_EQ(r.map.size(), std::min(net[0].nodeCount(), net[1].nodeCount()));
     EXPECT_LT(secs, 6 + KestanProcess::kHardGrace + 5);
 }
+
+// Signatures that would not be counted within half the budget are given up:
+// the run aligns by degrees and writes its alignment, instead of ending with
+// nothing.
+TEST_F(AlignPipelineStop, CountingThatDoesNotFitTheBudgetIsGivenUp)
+{
+    writePair(3000, 80, 6);
+    const RunResult r = runTools({"align", "a.el", "b.el", "--threads", "1", "--maxsecs", "12", "-o", "late"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "kestan-tools align: counting the graphlet signatures of NET1 did not end within "
+                                "50% of the time budget (--maxsecs): aligning without them, by degrees"))
+        << r.err;
+    EXPECT_TRUE(fileExists("late.aln")) << r.err;
+}

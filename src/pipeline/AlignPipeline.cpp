@@ -80,52 +80,6 @@ unsigned cgroupQuota()
     }
     return least;
 }
-const char* deadlineLine = nullptr;
-
-void outOfTime(int)
-{
-    if (deadlineLine && write(STDERR_FILENO, deadlineLine, strlen(deadlineLine)) < 0)
-    {
-    }
-    _exit(1);
-}
-
-// While it lives, the process ends at `until` (monotonic seconds; 0: never),
-// saying `line`.
-class CountingDeadline
-{
-  public:
-    CountingDeadline(double until, const char* line)
-    {
-        if (until <= 0)
-            return;
-        deadlineLine = line;
-        const double left = std::max(0.001, until - KestanProcess::monotonicNow());
-        struct sigaction sa;
-        memset(&sa, 0, sizeof(sa));
-        sa.sa_handler = outOfTime;
-        sigemptyset(&sa.sa_mask);
-        _armed = sigaction(SIGALRM, &sa, &_old) == 0;
-        itimerval t{};
-        t.it_value.tv_sec = time_t(left);
-        t.it_value.tv_usec = suseconds_t((left - double(time_t(left))) * 1e6);
-        _armed = _armed && setitimer(ITIMER_REAL, &t, nullptr) == 0;
-    }
-    ~CountingDeadline()
-    {
-        if (!_armed)
-            return;
-        itimerval off{};
-        setitimer(ITIMER_REAL, &off, nullptr);
-        sigaction(SIGALRM, &_old, nullptr);
-    }
-    CountingDeadline(const CountingDeadline&) = delete;
-    CountingDeadline& operator=(const CountingDeadline&) = delete;
-
-  private:
-    bool _armed = false;
-    struct sigaction _old;
-};
 } // namespace
 
 unsigned AlignPipeline::usableProcessors()
@@ -336,25 +290,16 @@ AlignResult AlignPipeline::_Run()
         _prematch = choosePrematch(kName, *_side[0].net, *_side[1].net, _o.prematch);
     if (_graphlets)
     {
-        // Counting cannot stop half-way: should the budget run out meanwhile,
-        // the command ends then (the files are written whole or not at all,
-        // and signatures already counted are kept for the next run).
-        static const char kOutOfTime[] =
-            "\nkestan-tools align: the time budget (--maxsecs) ran out while counting the graphlet "
-            "signatures; signatures already counted are kept for the next run\n";
+        // Counting runs in a child process that the budget's share for it
+        // ends; the files are written whole or not at all, and signatures
+        // already counted are kept for the next run.
         const double began = KestanProcess::monotonicNow();
-        const bool counted = [&]
-        {
-            CountingDeadline limit(plan.end(), kOutOfTime);
-            const char* labels[2] = {"NET1", "NET2"};
-            for (int k = 0; k < 2; ++k)
-                if (!_Signatures(_side[k], labels[k]))
-                    return false;
-            return true;
-        }();
-        if (!counted)
-            return _result;
-        _Phase("graphlet signatures", began);
+        const char* labels[2] = {"NET1", "NET2"};
+        for (int k = 0; k < 2 && _graphlets; ++k)
+            if (!_Signatures(_side[k], labels[k]) && !_countingGaveUp)
+                return _result;
+        if (_graphlets)
+            _Phase("graphlet signatures", began);
     }
 
     // The seeded start; from here on a stop keeps what the run has.

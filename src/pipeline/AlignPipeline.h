@@ -70,6 +70,11 @@ class AlignPipeline
     void _PlanMemory();
     bool _WriteSif(Side& side);
     bool _Signatures(Side& side, const char* label);
+    // Counts in a child process ended at `until`; false when it did not end
+    // in time or failed (the run then goes on without signatures, said), or
+    // when the run cannot go on (failed, said).
+    bool _CountInChild(const PlainNetwork& net, const char* label, double until,
+                       std::vector<SignatureMaker::Counts>& rows);
     bool _LinkBlast();
     bool _Bitscores();
     bool _ReadSeqSim();
@@ -116,6 +121,7 @@ class AlignPipeline
     bool _stopped = false;   // a stop request came
     bool _searchEndedEarly = false;
     bool _saidStopping = false;
+    bool _countingGaveUp = false;               // the counting ran out of its share: no signatures
     std::vector<std::vector<uint32_t>> _starts; // seed alignments, S into L
     AlignResult _result;
 };

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "AlignmentMeasures.h"
 #include "AtomicFile.h"
 #include "BitscoreTable.h"
+#include "ChildProcess.h"
 #include "ContentHash.h"
 #include "KestanProcess.h"
 #include "KestanResults.h"
@@ -158,9 +161,79 @@ bool AlignPipeline::_Signatures(Side& side, const char* label)
 
     RunProgress::say(kName, std::string("counting the graphlet signatures of ") + label + " (" +
                                 _o.netPath[&side - _side] + ")");
-    PhaseProgress progress(kName, std::string("counted the graphlet signatures of ") + label);
-    side.sigs = SignatureMaker::count(net, _threads, &progress);
+    const double until = _plan ? _plan->countUntil() : 0;
+    if (until == 0)
+    {
+        PhaseProgress progress(kName, std::string("counted the graphlet signatures of ") + label);
+        side.sigs = SignatureMaker::count(net, _threads, &progress);
+    }
+    else if (!_CountInChild(net, label, until, side.sigs))
+        return false;
     return writeText(path, SignatureMaker::text(net, side.sigs, true));
+}
+
+bool AlignPipeline::_CountInChild(const PlainNetwork& net, const char* label, double until,
+                                  std::vector<SignatureMaker::Counts>& rows)
+{
+    // In a child process, so that a count the budget cannot wait for ends at
+    // once; the rows come back through memory shared with it.
+    const size_t n = net.nodeCount();
+    const size_t bytes = std::max<size_t>(1, n * sizeof(SignatureMaker::Counts));
+    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
+        return _Fail(std::string("no memory for the graphlet signatures: ") + strerror(errno));
+    struct Unmap
+    {
+        void* p;
+        size_t n;
+        ~Unmap() { munmap(p, n); }
+    } unmap{shared, bytes};
+    ChildProcess child;
+    ChildProcess::Options options;
+    options.ownGroup = false;
+    std::string error;
+    const bool started = child.fork(
+        [&](int)
+        {
+            PhaseProgress progress(kName, std::string("counted the graphlet signatures of ") + label);
+            const std::vector<SignatureMaker::Counts> counted = SignatureMaker::count(net, _threads, &progress);
+            std::copy(counted.begin(), counted.end(), static_cast<SignatureMaker::Counts*>(shared));
+            return 0;
+        },
+        options, error);
+    if (!started)
+        return _Fail("cannot count the graphlet signatures: " + error);
+    child.closeOut();
+    bool late = false;
+    while (!child.waitSome(200))
+        if (KestanProcess::monotonicNow() >= until)
+        {
+            child.killNow();
+            late = true;
+            break;
+        }
+    if (late || !child.exited() || child.exitStatus() != 0)
+    {
+        // The run goes on without signatures: the degrees compare proteins.
+        char text[240];
+        snprintf(text, sizeof(text),
+                 late ? "counting the graphlet signatures of %s did not end within %.0f%% of the time budget "
+                        "(--maxsecs): aligning without them, by degrees (signatures already counted are kept "
+                        "for the next run)"
+                      : "counting the graphlet signatures of %s failed: aligning without them, by degrees",
+                 label, 100 * AlignPlan::kCountShare);
+        RunProgress::say(kName, text);
+        _graphlets = false;
+        _side[0].sigs.clear();
+        _side[1].sigs.clear();
+        _side[0].sigFile.clear();
+        _side[1].sigFile.clear();
+        _countingGaveUp = true;
+        return false;
+    }
+    const SignatureMaker::Counts* out = static_cast<const SignatureMaker::Counts*>(shared);
+    rows.assign(out, out + n);
+    return true;
 }
 
 bool AlignPipeline::_Bitscores()

@@ -9,6 +9,9 @@
 #include "UserSettings.h"
 
 const uint64_t AlignPlan::kProposalsPerNode = 2000;
+// The signatures may take half the budget: the seeds and the local search
+// need the rest, and by degrees they still make an alignment.
+const double AlignPlan::kCountShare = 0.5;
 
 namespace
 {
@@ -101,7 +104,7 @@ double AlignPlan::kestanPrepareSeconds(const Pair& pair, unsigned threads)
 
 AlignPlan::AlignPlan(const Pair& pair, const AlignOptions& options, unsigned threads, unsigned pop, double started)
     : _pair(pair), _threads(std::max(1u, threads)), _maxSecs(options.maxSecs), _kestanAsked(options.kestanSearch),
-      _resume(options.resume), _refineShare(options.refineShare)
+      _resume(options.resume), _refineShare(options.refineShare), _started(started)
 {
     if (_maxSecs == 0)
         return;

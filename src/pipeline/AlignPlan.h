@@ -55,6 +55,10 @@ class AlignPlan
     double end() const { return _end; }
     // The end of the local search, before the writing (0: none).
     double refineUntil() const { return _refineUntil; }
+    // By when counting the graphlet signatures must have ended (0: no limit);
+    // past it the run goes on without them.
+    double countUntil() const { return _maxSecs > 0 ? _started + kCountShare * _maxSecs : 0; }
+    static const double kCountShare;
     // By when the seeded start must have ended, asked at `now` (0: no limit):
     // the local search improves the seeds even when kestan gets no round in,
     // so the seeds may take all but a fifth of what is left.
@@ -84,6 +88,7 @@ class AlignPlan
     bool _kestanAsked;
     bool _resume;
     double _refineShare;
+    double _started = 0;
     double _end = 0;
     double _refineUntil = 0;
     double _saveBy = 0;
