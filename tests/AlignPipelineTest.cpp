@@ -346,8 +346,9 @@ TEST_F(AlignPipelineStop, KestansPreparationNeverOutlastsTheBudget)
 // nothing.
 TEST_F(AlignPipelineStop, CountingThatDoesNotFitTheBudgetIsGivenUp)
 {
-    writePair(3000, 80, 6);
-    const RunResult r = runTools({"align", "a.el", "b.el", "--threads", "1", "--maxsecs", "12", "-o", "late"});
+    // Dense: counting grows with the cube of the degree, the seeds with the interactions.
+    writePair(1200, 150, 6);
+    const RunResult r = runTools({"align", "a.el", "b.el", "--threads", "1", "--maxsecs", "20", "-o", "late"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "kestan-tools align: counting the graphlet signatures of NET1 did not end within "
                                 "50% of the time budget (--maxsecs): aligning without them, by degrees"))
