@@ -66,16 +66,12 @@ bool AlignPipeline::_Finish()
     // One table of the sequence for every search and measure that follows.
     if (!_seqPairs.empty())
     {
-        std::vector<SequenceTable::Pair> pairs;
-        pairs.reserve(_seqPairs.size());
-        for (const auto& p : _seqPairs)
-            pairs.push_back({p.node1, p.node2, p.similarity});
-        _seqPairs.clear();
-        _seqPairs.shrink_to_fit();
         auto table = std::make_shared<SequenceTable>();
         std::string error;
-        if (!table->build(pairs, uint32_t(S.nodeCount()), uint32_t(L.nodeCount()), error))
+        if (!table->build(_seqPairs, uint32_t(S.nodeCount()), uint32_t(L.nodeCount()), error))
             return _Fail(error);
+        _seqPairs.clear();
+        _seqPairs.shrink_to_fit();
         _sequence = table;
     }
     std::vector<uint32_t> map(S.nodeCount(), kNone);

@@ -223,8 +223,7 @@ bool ChildProcess::waitSome(int ms)
     if (_out < 0 && (ms < 0 || ms > 50))
         ms = 50;
     struct pollfd fds[2] = {{_out, POLLIN, 0}, {StopRequest::fd(), POLLIN, 0}};
-    if (poll(fds, 2, ms) < 0 && errno != EINTR)
-        ms = 0;
+    poll(fds, 2, ms); // an interrupted or failed wait is seen as a timeout
     return _Reap(false);
 }
 

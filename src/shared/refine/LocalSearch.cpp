@@ -1,13 +1,13 @@
 #include "LocalSearch.h"
-#include "SequenceLedStart.h"
 
 #include <algorithm>
-#include <memory>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "AlignmentMeasures.h"
 #include "MTRand.h"
+#include "SequenceLedStart.h"
 
 namespace
 {
@@ -46,19 +46,12 @@ LocalSearch::LocalSearch(const SimpleGraph& g1, const SimpleGraph& g2, const Opt
 bool LocalSearch::setSequenceSimilarity(const std::vector<SeedExtendAligner::SequenceSimilarity>& pairs,
                                         double weight, std::string& error)
 {
-    auto table = std::make_shared<SequenceTable>();
-    const uint32_t n1 = _swapped ? _b->nodeCount() : _a->nodeCount();
-    const uint32_t n2 = _swapped ? _a->nodeCount() : _b->nodeCount();
-    std::vector<SequenceTable::Pair> list;
-    list.reserve(pairs.size());
-    for (const auto& p : pairs)
-        list.push_back({p.node1, p.node2, p.similarity});
+    // The weight is said wrong first, whatever the pairs.
     if (!(weight >= 0 && weight <= 1))
-    {
-        error = "LocalSearch: the sequence weight must be in [0, 1], not " + std::to_string(weight);
-        return false;
-    }
-    if (!table->build(list, n1, n2, error))
+        return setSequenceTable(nullptr, weight, error);
+    auto table = std::make_shared<SequenceTable>();
+    if (!table->build(pairs, _swapped ? _b->nodeCount() : _a->nodeCount(),
+                      _swapped ? _a->nodeCount() : _b->nodeCount(), error))
     {
         error = "LocalSearch: " + error;
         return false;

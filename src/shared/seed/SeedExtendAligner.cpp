@@ -215,47 +215,32 @@ bool SeedExtendAligner::setSignatures(const std::vector<Signature>& s1, const st
 
 bool SeedExtendAligner::setSequenceSimilarity(const std::vector<SequenceSimilarity>& pairs, std::string& error)
 {
-    struct Item
-    {
-        uint32_t a, b;
-        size_t order;
-        float value;
-    };
-    std::vector<Item> items;
-    items.reserve(pairs.size());
-    for (size_t i = 0; i < pairs.size(); ++i)
-    {
-        const SequenceSimilarity& p = pairs[i];
+    for (const SequenceSimilarity& p : pairs)
         if (p.node1 >= _g1.nodeCount() || p.node2 >= _g2.nodeCount())
         {
             error = "SeedExtendAligner: sequence similarity of the pair (" + str(p.node1) + ", " + str(p.node2) +
                     ") outside networks of " + str(_g1.nodeCount()) + " and " + str(_g2.nodeCount()) + " nodes";
             return false;
         }
-        double s = p.similarity;
-        s = s >= 0 ? std::min(1.0, s) : 0.0; // a value that is not a number counts as 0
-        items.push_back(Item{_swapped ? p.node2 : p.node1, _swapped ? p.node1 : p.node2, i, float(s)});
-    }
-    std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
-        if (x.a != y.a)
-            return x.a < y.a;
-        if (x.b != y.b)
-            return x.b < y.b;
-        return x.order > y.order; // the last one listed first
-    });
+    // The shared table's rules (clamped, a pair listed twice keeps the last),
+    // in rows of A and in floats, which the growth reads at every step.
+    SequenceTable table;
+    if (!table.build(pairs, _g1.nodeCount(), _g2.nodeCount(), error))
+        return false;
+    if (_swapped)
+        table = table.transposed();
     _seqStart.assign(size_t(_a->nodeCount()) + 1, 0);
-    _seqNode.clear();
-    _seqValue.clear();
-    for (size_t i = 0; i < items.size(); ++i)
-    {
-        if (i > 0 && items[i].a == items[i - 1].a && items[i].b == items[i - 1].b)
-            continue;
-        _seqNode.push_back(items[i].b);
-        _seqValue.push_back(items[i].value);
-        ++_seqStart[items[i].a + 1];
-    }
+    _seqNode.assign(table.size(), 0);
+    _seqValue.assign(table.size(), 0.0f);
     for (uint32_t a = 0; a < _a->nodeCount(); ++a)
-        _seqStart[a + 1] += _seqStart[a];
+    {
+        for (uint64_t k = table.begin(a); k < table.end(a); ++k)
+        {
+            _seqNode[k] = table.partner(k);
+            _seqValue[k] = float(table.value(k));
+        }
+        _seqStart[a + 1] = table.end(a);
+    }
     _prepared = false;
     return true;
 }

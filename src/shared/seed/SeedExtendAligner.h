@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "SequenceTable.h"
 #include "SimpleGraph.h"
 
 class MTRand;
@@ -30,12 +31,8 @@ public:
     static constexpr unsigned kOrbits = 73;
     typedef std::array<uint64_t, kOrbits> Signature;
 
-    struct SequenceSimilarity
-    {
-        uint32_t node1;    // node of the first network
-        uint32_t node2;    // node of the second network
-        double similarity; // clamped to [0, 1]
-    };
+    // (node of the first network, node of the second, similarity clamped to [0, 1])
+    typedef SequenceTable::Pair SequenceSimilarity;
 
     struct Options
     {
