@@ -139,11 +139,8 @@ bool AlignPipeline::_Finish()
     if (_sequence)
     {
         _result.withSequence = true;
-        const SimpleGraph gS = graphOf(S), gL = graphOf(L);
-        LocalSearch measure(gS, gL);
-        std::string error;
-        if (gS.nodeCount() > 0 && measure.setSequenceTable(_sequence, 0, error))
-            _result.sequence = measure.recount(_result.map).sequence / double(gS.nodeCount());
+        if (S.nodeCount() > 0)
+            _result.sequence = _sequence->sumOver(_result.map) / double(S.nodeCount());
     }
     _result.fromWhat =
         _kestanRan ? std::to_string(fromSearch) + " from the search" : std::string("from the seed alignments");
@@ -311,12 +308,7 @@ void AlignPipeline::_Refine(std::vector<uint32_t>& map, const AlignmentCompletio
     const AlignmentMeasures m = AlignmentMeasures::of(S, L, map);
     std::string plain = "EC " + number(m.ec()) + ", S3 " + number(m.s3());
     if (withSequence)
-    {
-        LocalSearch q(gS, gL);
-        std::string e;
-        if (q.setSequenceTable(_sequence, 0, e))
-            plain += ", SEQ " + number(q.recount(map).sequence / double(std::max<uint32_t>(1, gS.nodeCount())));
-    }
+        plain += ", SEQ " + number(_sequence->sumOver(map) / double(std::max<uint32_t>(1, gS.nodeCount())));
     char line[320];
     if (!outcome.gained)
         snprintf(line, sizeof(line), "local search on %s: no gain on %.4f (%s; %zu run%s, %.1f M proposals)%s",

@@ -61,6 +61,15 @@ SequenceTable SequenceTable::transposed() const
     return t;
 }
 
+double SequenceTable::sumOver(const std::vector<uint32_t>& partner) const
+{
+    double sum = 0;
+    for (uint32_t u = 0; u < partner.size() && u < _n1; ++u)
+        if (partner[u] != 0xffffffffu)
+            sum += at(u, partner[u]);
+    return sum;
+}
+
 double SequenceTable::at(uint32_t u, uint32_t b) const
 {
     if (u >= _n1 || _node.empty())

@@ -36,6 +36,8 @@ class SequenceTable
     double value(uint64_t k) const { return _value[k]; }
     // The similarity of u and b (0 when not listed).
     double at(uint32_t u, uint32_t b) const;
+    // The sum of at(u, partner[u]) over the rows (a partner of 0xffffffff: none).
+    double sumOver(const std::vector<uint32_t>& partner) const;
 
   private:
     uint32_t _n1 = 0, _n2 = 0;
