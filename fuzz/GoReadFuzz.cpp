@@ -9,16 +9,10 @@
 #include <string>
 
 #include "GoAnnotations.h"
+#include "PlainFuzzCheck.h"
 #include "PlainNetwork.h"
 
-namespace
-{
-void check(bool ok)
-{
-    if (!ok)
-        abort();
-}
-}  // namespace
+using plainfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -30,14 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         n.finish();
         return n;
     }();
-    const char* dir = getenv("TMPDIR");
-    const std::string path = std::string(dir && *dir ? dir : "/tmp") + "/kestan-go-fuzz-" + std::to_string(getpid());
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    if (size)
-        fwrite(data, 1, size, f);
-    fclose(f);
+    const std::string& path = plainfuzz::writeInput(data, size, "go");
     GoAnnotations go;
     std::string error;
     if (go.read(path, net, error))

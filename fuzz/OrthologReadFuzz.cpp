@@ -8,15 +8,13 @@
 #include <string>
 
 #include "OrthologList.h"
+#include "PlainFuzzCheck.h"
 #include "PlainNetwork.h"
+
+using plainfuzz::check;
 
 namespace
 {
-void check(bool ok)
-{
-    if (!ok)
-        abort();
-}
 
 PlainNetwork network(std::initializer_list<const char*> names)
 {
@@ -33,15 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const PlainNetwork net1 = network({"a1", "a2", "x:"});
     static const PlainNetwork net2 = network({"b1", "b2", "b3"});
-    const char* dir = getenv("TMPDIR");
-    const std::string path =
-        std::string(dir && *dir ? dir : "/tmp") + "/kestan-orth-fuzz-" + std::to_string(getpid());
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    if (size)
-        fwrite(data, 1, size, f);
-    fclose(f);
+    const std::string& path = plainfuzz::writeInput(data, size, "orth");
     OrthologList list;
     std::string error;
     if (list.read(path, net1, net2, error))

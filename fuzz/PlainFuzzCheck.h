@@ -1,5 +1,5 @@
 #pragma once
-// What the fuzz targets of kestan-tools' network readers share: the input
+// What the fuzz targets of kestan-tools' readers share: the input
 // written to a private temporary file, and the checks every read must pass
 // (a failed read leaves an empty network and a one-line message; a good one
 // gives a simple graph whose tallies add up).
